@@ -1,0 +1,56 @@
+#include "platform.h"
+
+#include <cstring>
+
+std::size_t text_mode_filter(char* buf, std::size_t n, bool& ended) {
+    if (const void* z = std::memchr(buf, 0x1a, n)) {
+        n = static_cast<std::size_t>(static_cast<const char*>(z) - buf);
+        ended = true;
+    }
+    char* cr = static_cast<char*>(std::memchr(buf, '\r', n));
+    if (!cr) return n;
+    char* w = cr;
+    for (const char* r = cr; r != buf + n; ++r)
+        if (*r != '\r') *w++ = *r;
+    return static_cast<std::size_t>(w - buf);
+}
+
+bool write_line(std::FILE* f, std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), f);
+    std::fwrite("\r\n", 1, 2, f);
+    return std::fflush(f) == 0 && !std::ferror(f);
+}
+
+// The whole file read in text mode, or false when it cannot be read.
+static bool read_text_file(const std::string& name, std::string& text) {
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f) return false;
+    char chunk[1 << 16];
+    bool ended = false;
+    while (!ended) {
+        std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
+        text.append(chunk, text_mode_filter(chunk, n, ended));
+        if (n < sizeof chunk) break;
+    }
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+std::vector<std::string> expand_response_files(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        std::string text;
+        if (argv[i][0] != '@' || !read_text_file(argv[i] + 1, text)) {
+            args.emplace_back(argv[i]);
+            continue;
+        }
+        const char* space = " \t\n\v\f\r";
+        for (std::size_t b = text.find_first_not_of(space); b != std::string::npos;) {
+            std::size_t e = text.find_first_of(space, b);
+            args.push_back(text.substr(b, e - b));
+            b = text.find_first_not_of(space, e);
+        }
+    }
+    return args;
+}

@@ -1,0 +1,24 @@
+// Text-mode file input, CR LF output lines and response-file arguments:
+// the conventions of the platform pairhunt's formats were first written on,
+// kept so that files and scripts made for those formats work unchanged.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Filters n bytes of a file read in text mode, in place: every CR byte is
+// dropped and a Ctrl-Z byte ends the input (it and all after it are cut off
+// and `ended` is set). Returns the number of bytes kept.
+std::size_t text_mode_filter(char* buf, std::size_t n, bool& ended);
+
+// Writes line and a CR LF line end to f and flushes it. Returns false when
+// the stream has failed, now or before.
+bool write_line(std::FILE* f, std::string_view line);
+
+// The program's arguments after the program name, each one that begins with
+// '@' replaced by the white-space-separated words of the file the rest of it
+// names. An argument whose file cannot be read stays as it is.
+std::vector<std::string> expand_response_files(int argc, char** argv);
