@@ -83,6 +83,13 @@ diag_range admitted_diagonals(std::int64_t n, std::int64_t m, std::int64_t bound
     return {lo, hi};
 }
 
+std::int64_t admitted_cells(std::int64_t n, std::int64_t m, std::int32_t mld) {
+    diag_range r = admitted_diagonals(n, m, len_bound(n, m, mld));
+    std::int64_t cells = 0;
+    for (std::int64_t d = r.lo; d <= r.hi; ++d) cells += (n < d + m ? n : d + m) - (d > 0 ? d : 0);
+    return cells;
+}
+
 std::int32_t fasta_score_plain(std::string_view s, std::string_view t, std::int32_t mld) {
     const byte_table& table = tab();
     const std::int64_t n = static_cast<std::int64_t>(s.size());

@@ -28,5 +28,9 @@ struct diag_range {
 };
 diag_range admitted_diagonals(std::int64_t n, std::int64_t m, std::int64_t bound);
 
+// The residue pairs a pair's score sums: the overlaps of its admitted
+// diagonals (0 when the pair is not compared). What GCUPS figures count.
+std::int64_t admitted_cells(std::int64_t n, std::int64_t m, std::int32_t mld);
+
 // The plain scorer: every diagonal, one table lookup per position.
 std::int32_t fasta_score_plain(std::string_view s, std::string_view t, std::int32_t mld);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "kernel.h"
 #include "helpers.h"
 
 namespace {
@@ -119,6 +120,54 @@ TEST(Cli, UnwritableReportFailsWithStatusOne) {
         cli_result r = run_cli(PAIRHUNT_EXAMPLES, {"q.txt", "db.txt", "20"}, c.redirect);
         EXPECT_EQ(r.err, c.err) << c.redirect;
         EXPECT_EQ(r.status, 1) << c.redirect;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Cli, SameReportForEveryKernelAndThreadCount) {
+    const std::string ex = PAIRHUNT_EXAMPLES;
+    const cli_result plain = run_cli(ex, {"--kernel", "scalar", "--threads", "1", "genome_a.txt", "genome_b.txt", "30"});
+    ASSERT_EQ(plain.status, 0);
+    ASSERT_EQ(plain.err, "");
+    for (const kernel_info& k : all_kernels()) {
+        if (!kernel_supported(k)) continue;
+        for (const char* threads : {"1", "2", "3"}) {
+            cli_result r = run_cli(ex, {"genome_a.txt", "--kernel=" + std::string(k.name), "genome_b.txt",
+                                        std::string("--threads=") + threads, "30"});
+            EXPECT_EQ(r.out, plain.out) << k.name << " " << threads;
+            EXPECT_EQ(r.status, 0);
+        }
+    }
+}
+
+TEST(Cli, OptionsAreExactNamesOnly) {
+    const std::string dir = scratch_dir();
+    write_file(dir + "/1", "AW\n");
+    write_file(dir + "/2", "W\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string out, err;
+        int status;
+    } cases[] = {
+        // Anything that is not exactly an option name is positional.
+        {{"1", "2", "-5"}, "0\t-1\t-1000000\r\n[End]\r\n", "", 0},
+        {{"1", "2", "--3"}, "0\t-1\t-1000000\r\n[End]\r\n", "", 0},
+        {{"1", "2", "--thread=2"}, "0\t-1\t-1000000\r\n[End]\r\n", "", 0},
+        {{"--threads", "2", "1", "2", "50"}, "0\t0\t7\r\n[End]\r\n", "", 0},
+        {{"1", "2", "--threads"}, "", "pairhunt: --threads needs a value\r\n", 1},
+        {{"1", "2", "50", "--threads=0"}, "", "pairhunt: --threads takes a whole number from 1 to 4096, not '0'\r\n", 1},
+        {{"1", "2", "50", "--threads", "2x"}, "", "pairhunt: --threads takes a whole number from 1 to 4096, not '2x'\r\n", 1},
+        {{"--kernel", "nosuch", "1", "2", "50"}, "", "pairhunt: unknown kernel 'nosuch' (this build has: scalar, portable", 1},
+        {{"--threads", "2", "1", "2"}, "", "Usage: ", 1},
+    };
+    for (const auto& c : cases) {
+        cli_result r = run_cli(dir, c.args);
+        EXPECT_EQ(r.out, c.out) << c.args.back();
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.args.back();
+        EXPECT_EQ(r.status, c.status) << c.args.back();
     }
 }
 
