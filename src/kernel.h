@@ -39,10 +39,34 @@ struct pair_view {
 // at least one diagonal is admitted).
 using kernel_fn = std::int32_t (*)(const pair_view&);
 
+// Targets scored side by side, one per lane: a batch of batch_lanes.
+constexpr int batch_lanes = 64;
+
+// What a batch kernel sees of one query and up to batch_lanes targets.
+// The query is its position rows: row p (64 bytes at q_rows + 64 * p, for
+// p in 0..n-1) holds at byte c the score of query byte p against a letter
+// of class c plus profile_bias (profile_bias alone for c >= 26). The
+// targets are their class codes in columns: byte j of row q (at
+// t_cols + 64 * q) is the class of target j's byte q, and class 26 past its
+// end. Lanes with lo[j] > hi[j] take no part.
+struct batch_view {
+    const std::uint8_t* q_rows;     // 64-byte aligned
+    std::int64_t n;
+    const std::uint8_t* t_cols;     // 64-byte aligned
+    std::int64_t width;             // rows of t_cols: the longest target
+    const std::int64_t* m;          // [batch_lanes] target lengths
+    const std::int64_t* lo;         // [batch_lanes] admitted diagonals
+    const std::int64_t* hi;
+    std::int32_t* best;             // [batch_lanes] out: best diagonal score
+};
+using batch_fn = void (*)(const batch_view&);
+
+// A kernel scores either one pair at a time (fn) or a batch (batch).
 struct kernel_info {
     const char* name;
     kernel_fn fn;
-    bool uses_profile;  // false for the plain scorer
+    batch_fn batch;
+    bool uses_profile;  // fn reads the profile and class codes
 };
 
 // Every kernel this build has, plain scorer first.
@@ -60,7 +84,19 @@ std::uint8_t letter_class(unsigned char b);
 // prof.data() + profile_pad, stride n + 2 * profile_pad.
 void build_profile(std::string_view s, std::vector<std::uint8_t>& prof);
 
+// Fills rows with the position rows of s (see batch_view), 64-byte
+// aligned, and returns where they begin.
+const std::uint8_t* build_position_rows(std::string_view s, std::vector<std::uint8_t>& rows);
+// Writes the class columns of up to batch_lanes targets (see batch_view),
+// width rows, to out.
+void build_target_columns(const std::vector<std::string_view>& targets, std::int64_t width, std::uint8_t* out);
+// A 64-byte aligned place for bytes bytes in buf.
+std::uint8_t* aligned_bytes(std::vector<std::uint8_t>& buf, std::size_t bytes);
+
 // Scores s against t under mld with kernel k, building what it reads: the
 // whole pipeline of one pair, for tests and tools. Equals
 // fasta_score_plain(s, t, mld) for every kernel.
 std::int32_t score_pair(const kernel_info& k, std::string_view s, std::string_view t, std::int32_t mld);
+// The same for up to batch_lanes targets at once.
+std::vector<std::int32_t> score_targets(const kernel_info& k, std::string_view s,
+                                        const std::vector<std::string_view>& targets, std::int32_t mld);

@@ -19,16 +19,24 @@ int available_cpus() {
 
 namespace {
 
+// Position rows take 64 bytes per query byte, and the batch kernel's
+// per-diagonal arithmetic is 32-bit: past this length a query or batch is
+// scored by the plain scorer instead.
+constexpr std::int64_t batch_length_limit = std::int64_t{1} << 24;
+
 // The second genome ordered by length, so that the sequences comparable
-// with a query form one run, with its class codes laid out in that order.
+// with a query form one run, laid out in that order for the kernel in use:
+// class codes back to back for the pair kernels, class columns in batches of
+// batch_lanes for the batch kernels.
 struct target_set {
     std::vector<std::size_t> index;     // genome index of the j-th shortest
     std::vector<std::int64_t> length;   // its length
-    std::vector<std::size_t> start;     // where its codes begin in classes
-    std::vector<std::uint8_t> classes;
+    std::vector<std::size_t> start;     // where its codes (or its batch's columns) begin
+    std::vector<std::uint8_t> codes;
+    const std::uint8_t* columns = nullptr;  // 64-byte aligned, within codes
 };
 
-target_set prepare_targets(const genome& g, bool with_classes) {
+target_set prepare_targets(const genome& g, const kernel_info& kernel) {
     target_set ts;
     const std::size_t count = genome_size(g);
     ts.index.resize(count);
@@ -36,52 +44,120 @@ target_set prepare_targets(const genome& g, bool with_classes) {
     std::stable_sort(ts.index.begin(), ts.index.end(), [&](std::size_t a, std::size_t b) {
         return genome_seq(g, a).size() < genome_seq(g, b).size();
     });
-    if (with_classes) ts.classes.reserve(g.bytes.size());
-    for (std::size_t k : ts.index) {
-        std::string_view t = genome_seq(g, k);
-        ts.length.push_back(static_cast<std::int64_t>(t.size()));
-        ts.start.push_back(ts.classes.size());
-        if (with_classes)
-            for (char c : t) ts.classes.push_back(letter_class(static_cast<unsigned char>(c)));
+    for (std::size_t k : ts.index) ts.length.push_back(static_cast<std::int64_t>(genome_seq(g, k).size()));
+    if (kernel.batch) {
+        // Batch b holds the targets b * 64 .. b * 64 + 63; its width is its
+        // last (longest) target's length.
+        std::size_t total = 0;
+        for (std::size_t first = 0; first < count; first += batch_lanes) {
+            ts.start.push_back(total);
+            std::int64_t width = ts.length[std::min(count, first + batch_lanes) - 1];
+            if (width <= batch_length_limit) total += static_cast<std::size_t>(width) * batch_lanes;
+        }
+        std::uint8_t* cols = aligned_bytes(ts.codes, total);
+        ts.columns = cols;
+        for (std::size_t first = 0, b = 0; first < count; first += batch_lanes, ++b) {
+            const std::size_t last = std::min(count, first + batch_lanes);
+            if (ts.length[last - 1] > batch_length_limit) continue;
+            std::vector<std::string_view> targets;
+            for (std::size_t j = first; j < last; ++j) targets.push_back(genome_seq(g, ts.index[j]));
+            build_target_columns(targets, ts.length[last - 1], cols + ts.start[b]);
+        }
+    } else if (kernel.uses_profile) {
+        ts.codes.reserve(g.bytes.size());
+        for (std::size_t k : ts.index) {
+            ts.start.push_back(ts.codes.size());
+            for (char c : genome_seq(g, k)) ts.codes.push_back(letter_class(static_cast<unsigned char>(c)));
+        }
     }
     return ts;
 }
 
-// The best match of query s among the targets of comparable length.
-best_match best_for(std::string_view s, const genome& second, const target_set& ts, std::int32_t mld,
-                    const kernel_info& kernel, std::vector<std::uint8_t>& prof) {
-    const std::int64_t n = static_cast<std::int64_t>(s.size());
-    // Comparable lengths form one interval: shorter ones down to
-    // n - bound(n), longer ones while bound(m) >= m - n (which only fails
-    // more as m grows).
+// Strictly greater wins, and of equal scores the lowest index: the same
+// pick as a scan in index order. no_score never wins.
+void consider(best_match& best, long long k, std::int32_t score) {
+    if (score > best.score || (score == best.score && best.index >= 0 && k < best.index)) best = {k, score};
+}
+
+// Scratch space of one worker thread.
+struct scratch {
+    std::vector<std::uint8_t> prof;
+    std::int64_t m[batch_lanes], lo[batch_lanes], hi[batch_lanes];
+    std::int32_t best[batch_lanes];
+};
+
+// The targets comparable with a query of length n, as positions in ts:
+// shorter ones down to n - bound(n), longer ones while bound(m) >= m - n
+// (which only fails more as m grows).
+std::pair<std::size_t, std::size_t> comparable(const target_set& ts, std::int64_t n, std::int32_t mld) {
     auto first = std::lower_bound(ts.length.begin(), ts.length.end(), n - len_bound(n, 0, mld));
     auto last = std::partition_point(first, ts.length.end(), [&](std::int64_t m) {
         return m <= n || len_bound(n, m, mld) >= m - n;
     });
+    return {static_cast<std::size_t>(first - ts.length.begin()), static_cast<std::size_t>(last - ts.length.begin())};
+}
+
+best_match best_by_batches(std::string_view s, const genome& second, const target_set& ts, std::int32_t mld,
+                           const kernel_info& kernel, scratch& w) {
+    const std::int64_t n = static_cast<std::int64_t>(s.size());
+    const auto [first, last] = comparable(ts, n, mld);
     best_match best{-1, no_score};
     if (first == last) return best;
-    if (kernel.uses_profile) build_profile(s, prof);
+    batch_view b{};
+    if (n <= batch_length_limit) b.q_rows = build_position_rows(s, w.prof);
+    b.n = n;
+    b.m = w.m;
+    b.lo = w.lo;
+    b.hi = w.hi;
+    b.best = w.best;
+    for (std::size_t batch = first / batch_lanes; batch * batch_lanes < last; ++batch) {
+        const std::size_t base = batch * batch_lanes;
+        const std::size_t end = std::min(ts.length.size(), base + batch_lanes);
+        b.width = ts.length[end - 1];
+        b.t_cols = ts.columns + ts.start[batch];
+        for (std::size_t j = 0; j < batch_lanes; ++j) {
+            w.lo[j] = 1;
+            w.hi[j] = 0;
+            w.m[j] = base + j < end ? ts.length[base + j] : 0;
+            if (base + j < first || base + j >= last) continue;
+            diag_range r = admitted_diagonals(n, w.m[j], len_bound(n, w.m[j], mld));
+            w.lo[j] = r.lo;
+            w.hi[j] = r.hi;
+        }
+        const bool fits = n <= batch_length_limit && b.width <= batch_length_limit;
+        if (fits) kernel.batch(b);
+        for (std::size_t j = 0; j < batch_lanes; ++j) {
+            if (w.lo[j] > w.hi[j]) continue;
+            const std::size_t k = ts.index[base + j];
+            consider(best, static_cast<long long>(k),
+                     fits ? w.best[j] : fasta_score_plain(s, genome_seq(second, k), mld));
+        }
+    }
+    return best;
+}
+
+best_match best_by_pairs(std::string_view s, const genome& second, const target_set& ts, std::int32_t mld,
+                         const kernel_info& kernel, scratch& w) {
+    const std::int64_t n = static_cast<std::int64_t>(s.size());
+    const auto [first, last] = comparable(ts, n, mld);
+    best_match best{-1, no_score};
+    if (first == last) return best;
+    if (kernel.uses_profile) build_profile(s, w.prof);
     pair_view v{};
     v.s = s;
     v.n = n;
     v.mld = mld;
-    v.rows = prof.data() + profile_pad;
+    v.rows = w.prof.data() + profile_pad;
     v.stride = n + 2 * profile_pad;
-    for (auto it = first; it != last; ++it) {
-        const std::size_t j = static_cast<std::size_t>(it - ts.length.begin());
-        v.m = *it;
+    for (std::size_t j = first; j < last; ++j) {
+        v.m = ts.length[j];
         diag_range r = admitted_diagonals(n, v.m, len_bound(n, v.m, mld));
         if (r.lo > r.hi) continue;
         v.lo = r.lo;
         v.hi = r.hi;
         v.t = genome_seq(second, ts.index[j]);
-        v.t_classes = ts.classes.data() + ts.start[j];
-        const std::int32_t score = kernel.fn(v);
-        const long long k = static_cast<long long>(ts.index[j]);
-        // Strictly greater wins, and of equal scores the lowest index: the
-        // same pick as a scan in index order. no_score never wins.
-        if (score > best.score || (score == best.score && best.index >= 0 && k < best.index))
-            best = {k, score};
+        if (kernel.uses_profile) v.t_classes = ts.codes.data() + ts.start[j];
+        consider(best, static_cast<long long>(ts.index[j]), kernel.fn(v));
     }
     return best;
 }
@@ -90,7 +166,7 @@ best_match best_for(std::string_view s, const genome& second, const target_set& 
 
 bool sweep(const genome& first, const genome& second, std::int32_t mld, const kernel_info& kernel,
            int threads, const std::function<bool(std::size_t, const best_match&)>& emit) {
-    const target_set ts = prepare_targets(second, kernel.uses_profile);
+    const target_set ts = prepare_targets(second, kernel);
     const std::size_t count = genome_size(first);
     std::vector<best_match> results(count);
     std::vector<char> done(count, 0);
@@ -100,9 +176,11 @@ bool sweep(const genome& first, const genome& second, std::int32_t mld, const ke
     std::atomic<bool> stop{false};
 
     auto work = [&] {
-        std::vector<std::uint8_t> prof;
+        scratch w;
         for (std::size_t h; !stop && (h = next++) < count;) {
-            best_match b = best_for(genome_seq(first, h), second, ts, mld, kernel, prof);
+            const std::string_view s = genome_seq(first, h);
+            best_match b = kernel.batch ? best_by_batches(s, second, ts, mld, kernel, w)
+                                        : best_by_pairs(s, second, ts, mld, kernel, w);
             std::lock_guard<std::mutex> lock(mutex);
             results[h] = b;
             done[h] = 1;
