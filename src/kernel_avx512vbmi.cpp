@@ -22,6 +22,8 @@
 
 namespace {
 
+// Diagonals summed side by side over a tile, sharing its class rows.
+constexpr int wide = 4;
 constexpr int steps_8bit = 17;                          // 17 * 15 = 255
 
 inline std::int64_t at_least(std::int64_t a, std::int64_t b) { return a > b ? a : b; }
@@ -60,6 +62,26 @@ inline __m512i add_scores(const batch_view& b, std::int64_t d, std::int64_t q0, 
         for (std::int64_t q = q0; q < q1; ++q) step(q);
     }
     return acc;
+}
+
+// The same for the D diagonals d..d+D-1 over a whole tile q0..q0+16,
+// each class row loaded once for all of them.
+template <int D>
+inline void add_scores_wide(const batch_view& b, std::int64_t d, std::int64_t q0, __m512i acc[D]) {
+    const std::uint8_t* cols = b.t_cols + q0 * 64;
+    const std::uint8_t* rows = b.q_rows + (d + q0) * 64;
+    for (int k = 0; k < D; ++k) acc[k] = _mm512_setzero_si512();
+#pragma GCC unroll 17
+    for (int i = 0; i < steps_8bit; ++i) {
+        const __m512i classes = _mm512_load_si512(cols + i * 64);
+        for (int k = 0; k < D; ++k)
+            acc[k] = _mm512_add_epi8(acc[k], _mm512_permutexvar_epi8(classes, _mm512_load_si512(rows + (i + k) * 64)));
+    }
+}
+
+inline void widen(__m512i acc, __m512i* a16) {
+    a16[0] = _mm512_add_epi16(a16[0], _mm512_and_si512(acc, _mm512_set1_epi16(0xff)));
+    a16[1] = _mm512_add_epi16(a16[1], _mm512_srli_epi16(acc, 8));
 }
 
 }  // namespace
@@ -104,19 +126,26 @@ void diag_batch_avx512vbmi(const batch_view& b) {
     if (!acc16) std::abort();
     __m512i* sum32 = acc16 + 2 * diagonals;
     for (std::int64_t i = 0; i < 6 * diagonals; ++i) acc16[i] = _mm512_setzero_si512();
-    const __m512i low_bytes = _mm512_set1_epi16(0xff);
     const std::int64_t q_first = at_least(0, -d_hi), q_last = at_most(b.width, b.n - d_lo);
     std::int64_t tiles = 0;
     for (std::int64_t t0 = q_first; t0 < q_last; t0 += steps_8bit) {
         const std::int64_t t1 = t0 + steps_8bit;
         // The diagonals that meet this tile: q + d in 0..n-1 for some q.
         const std::int64_t first_d = at_least(d_lo, -(t1 - 1)), last_d = at_most(d_hi, b.n - 1 - t0);
-        for (std::int64_t d = first_d; d <= last_d; ++d) {
-            const std::int64_t q0 = at_least(t0, -d), q1 = at_most(at_most(t1, b.width), b.n - d);
-            const __m512i acc = add_scores(b, d, q0, q1);
+        // Diagonals that cover the whole tile go four at a time.
+        const bool tile_in_targets = t1 <= b.width;
+        for (std::int64_t d = first_d; d <= last_d;) {
             __m512i* a = &acc16[static_cast<std::size_t>(2 * (d - d_lo))];
-            a[0] = _mm512_add_epi16(a[0], _mm512_and_si512(acc, low_bytes));
-            a[1] = _mm512_add_epi16(a[1], _mm512_srli_epi16(acc, 8));
+            if (tile_in_targets && d >= -t0 && d + wide - 1 <= last_d && d + wide - 1 <= b.n - t1) {
+                __m512i acc[wide];
+                add_scores_wide<wide>(b, d, t0, acc);
+                for (int k = 0; k < wide; ++k) widen(acc[k], a + 2 * k);
+                d += wide;
+            } else {
+                const std::int64_t q0 = at_least(t0, -d), q1 = at_most(at_most(t1, b.width), b.n - d);
+                widen(add_scores(b, d, q0, q1), a);
+                d += 1;
+            }
         }
         if (++tiles % 256 == 0 || t1 >= q_last)
             for (std::int64_t i = 0; i < diagonals; ++i) {
