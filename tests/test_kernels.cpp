@@ -2,6 +2,7 @@
 // pairs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -63,6 +64,44 @@ TEST(Kernels, EveryKernelEqualsThePlainScorer) {
             const std::int32_t expected = fasta_score_plain(c.s, c.t, c.mld);
             ASSERT_EQ(score_pair(k, c.s, c.t, c.mld), expected)
                 << k.name << " n " << c.s.size() << " m " << c.t.size() << " mld " << c.mld;
+        }
+    }
+}
+
+// A full batch of targets of assorted lengths against one query: lanes with
+// different lengths and diagonal ranges, lanes that are not compared, and
+// sums long enough to need widening.
+TEST(Kernels, EveryKernelScoresABatchOfTargetsLikeThePlainScorer) {
+    std::mt19937 rng(7);
+    const std::string protein = "ACDEFGHIKLMNPQRSTVWYBZX";
+    struct batch_case {
+        std::string s;
+        std::vector<std::string> targets;
+        std::int32_t mld;
+    };
+    std::vector<batch_case> batches;
+    for (std::size_t n : {1u, 40u, 300u}) {
+        batch_case c{random_bytes(rng, n, protein), {}, static_cast<std::int32_t>(10 + rng() % 60)};
+        for (int j = 0; j < batch_lanes; ++j)
+            c.targets.push_back(random_bytes(rng, std::max<std::size_t>(1, n / 2 + rng() % (n + 1)), protein));
+        batches.push_back(c);
+    }
+    batch_case runs{std::string(5000, 'W'), {}, 2};
+    for (int j = 0; j < batch_lanes; ++j) {
+        std::string t = std::string(4900 + 3 * j, 'W');
+        if (j % 3 == 0) t.replace(t.size() / 2, 40, 40, 'P');
+        runs.targets.push_back(t);
+    }
+    batches.push_back(runs);
+    for (const kernel_info& k : all_kernels()) {
+        if (!kernel_supported(k)) continue;
+        for (const auto& c : batches) {
+            std::vector<std::string_view> views(c.targets.begin(), c.targets.end());
+            const std::vector<std::int32_t> got = score_targets(k, c.s, views, c.mld);
+            ASSERT_EQ(got.size(), views.size());
+            for (std::size_t j = 0; j < views.size(); ++j)
+                ASSERT_EQ(got[j], fasta_score_plain(c.s, views[j], c.mld))
+                    << k.name << " n " << c.s.size() << " lane " << j << " m " << views[j].size();
         }
     }
 }
