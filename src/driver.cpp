@@ -8,6 +8,8 @@
 
 #include "pairhunt.h"
 #include "platform.h"
+#include "options.h"
+#include "report.h"
 #include "sweep.h"
 
 std::int32_t parse_mld(std::string_view text) {
@@ -24,12 +26,16 @@ std::int32_t parse_mld(std::string_view text) {
     return static_cast<std::int32_t>(value < 0 ? 0 : value > 100 ? 100 : value);
 }
 
+static const char* const* usage_lines() {
+    static const char* const lines[] = {
+        "Usage: ", "  pairhunt infile1 infile2 mld", "where:", "  infile1 - 1st genome file name (string)",
+        "  infile2 - 2nd genome file name (string)",
+        "  mld     - maximum difference in compared sequences length (integer,0<=mld<=100)", nullptr};
+    return lines;
+}
+
 static void write_usage() {
-    for (const char* line : {"Usage: ", "  pairhunt infile1 infile2 mld", "where:",
-                             "  infile1 - 1st genome file name (string)",
-                             "  infile2 - 2nd genome file name (string)",
-                             "  mld     - maximum difference in compared sequences length (integer,0<=mld<=100)"})
-        write_line(stderr, line);
+    for (const char* const* line = usage_lines(); *line; ++line) write_line(stderr, *line);
 }
 
 // Says on stderr that the report could not be written, and why.
@@ -39,85 +45,88 @@ static int report_failed(int err) {
     return 1;
 }
 
-// Options are recognised only by their exact names ("--threads 4" or
-// "--threads=4"); every other argument, "-5" and "--3" included, is
-// positional.
-struct run_options {
-    std::vector<std::string> positional;
-    int threads = 0;  // 0: every CPU the process may use
-    const kernel_info* kernel = nullptr;
-};
-
-static bool fail(const std::string& message) {
-    write_line(stderr, "pairhunt: " + message);
-    return false;
+static bool write_help() {
+    bool ok = true;
+    for (const char* const* line = usage_lines(); *line; ++line) ok = write_line(stdout, *line) && ok;
+    for (const char* const* line = option_help(); *line; ++line) ok = write_line(stdout, *line) && ok;
+    return ok;
 }
 
-static bool parse_threads(const std::string& text, int& threads) {
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno || v < 1 || v > 4096)
-        return fail("--threads takes a whole number from 1 to 4096, not '" + text + "'");
-    threads = static_cast<int>(v);
-    return true;
-}
-
-static bool parse_kernel(const std::string& name, const kernel_info*& kernel) {
-    kernel = find_kernel(name);
-    std::string names;
-    for (const auto& k : all_kernels()) names += std::string(names.empty() ? "" : ", ") + k.name;
-    if (!kernel) return fail("unknown kernel '" + name + "' (this build has: " + names + ")");
-    if (!kernel_supported(*kernel)) return fail("this CPU cannot run the " + name + " kernel");
-    return true;
-}
-
-static bool parse_options(const std::vector<std::string>& args, run_options& opt) {
-    const char* names[] = {"--threads", "--kernel"};
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        std::string name, value;
-        for (const char* n : names) {
-            if (a == n) {
-                if (i + 1 == args.size()) return fail(std::string(n) + " needs a value");
-                name = n;
-                value = args[++i];
-            } else if (a.rfind(std::string(n) + "=", 0) == 0) {
-                name = n;
-                value = a.substr(name.size() + 1);
-            }
-        }
-        if (name.empty()) opt.positional.push_back(a);
-        else if (name == "--threads" && !parse_threads(value, opt.threads)) return false;
-        else if (name == "--kernel" && !parse_kernel(value, opt.kernel)) return false;
+// The reciprocal pairs, once the whole sweep is known: h's best target k
+// whose best query is h.
+static std::string reciprocal_report(const run_options& opt, const genome& first, const genome& second,
+                                     const std::vector<best_match>& best, const std::vector<best_match>& target_best) {
+    std::string out;
+    for (std::size_t h = 0; h < best.size(); ++h) {
+        const best_match& b = best[h];
+        if (b.index < 0 || target_best[static_cast<std::size_t>(b.index)].index != static_cast<long long>(h)) continue;
+        out += opt.format == report_format::tsv ? tsv_line(first, h, second, b, max_len_dif) : report_lines(h, {b});
     }
-    return true;
+    return out;
 }
 
 int run(const std::vector<std::string>& args) {
     run_options opt;
     if (!parse_options(args, opt)) return 1;
+    if (opt.help) return write_help() ? 0 : report_failed(errno);
+    if (opt.version) {
+        const kernel_info& k = opt.kernel ? *opt.kernel : best_kernel();
+        return write_line(stdout, std::string("pairhunt ") + PAIRHUNT_VERSION + " (kernel " + k.name + ")")
+                   ? 0 : report_failed(errno);
+    }
     if (opt.positional.size() < 3) {
         write_usage();
         return 1;
     }
+    if (opt.positional[0] == "-" && opt.positional[1] == "-") {
+        write_line(stderr, "pairhunt: only one genome file can be standard input");
+        return 1;
+    }
     max_len_dif = parse_mld(opt.positional[2]);
+    read_options how;
+    how.format = opt.fasta ? genome_format::fasta : genome_format::lines;
+    how.keep_ids = opt.format == report_format::tsv;
     genome first, second;
-    if (read_genome(opt.positional[0], first) == 0) return 1;
-    if (read_genome(opt.positional[1], second) == 0) return 1;
+    if (read_genome(opt.positional[0], first, how) == 0) return 1;
+    if (read_genome(opt.positional[1], second, how) == 0) return 1;
 
     const kernel_info& kernel = opt.kernel ? *opt.kernel : best_kernel();
-    const int threads = opt.threads ? opt.threads : available_cpus();
+    sweep_options so;
+    so.threads = opt.threads ? opt.threads : available_cpus();
+    so.top = opt.top ? opt.top : 1;
+    const bool tsv = opt.format == report_format::tsv;
+    if (!opt.reciprocal)
+        so.render = [&](std::size_t h, const std::vector<best_match>& hits) {
+            if (!tsv) return report_lines(h, hits);
+            std::string out;
+            for (const best_match& b : hits) out += tsv_line(first, h, second, b, max_len_dif);
+            return out;
+        };
+
+    errno = 0;
+    if (tsv && opt.header && !write_bytes(stdout, tsv_header())) return report_failed(errno);
+    progress shown = start_progress(genome_size(first), opt.quiet);
+    std::vector<best_match> best(opt.reciprocal ? genome_size(first) : 0, best_match{-1, no_score});
+    std::vector<best_match> target_best;
     int write_error = 0;
-    bool written = sweep(first, second, max_len_dif, kernel, threads, [&](std::size_t h, const best_match& b) {
-        errno = 0;
-        if (write_line(stdout, std::to_string(h) + '\t' + std::to_string(b.index) + '\t' + std::to_string(b.score)))
-            return true;
-        write_error = errno;
-        return false;
-    });
+    const bool written = sweep(first, second, max_len_dif, kernel, so,
+        [&](std::size_t h, const std::vector<best_match>& hits, const std::string& text) {
+            update_progress(shown, h + 1);
+            if (opt.reciprocal) {
+                if (!hits.empty()) best[h] = hits.front();
+                return true;
+            }
+            errno = 0;
+            if (write_bytes(stdout, text)) return true;
+            write_error = errno;
+            return false;
+        },
+        opt.reciprocal ? &target_best : nullptr);
+    end_progress(shown);
     if (!written) return report_failed(write_error);
     errno = 0;
-    if (!write_line(stdout, "[End]")) return report_failed(errno);
+    if (opt.reciprocal && !write_bytes(stdout, reciprocal_report(opt, first, second, best, target_best)))
+        return report_failed(errno);
+    if (!tsv && !write_line(stdout, "[End]")) return report_failed(errno);
     return 0;
 }

@@ -13,6 +13,9 @@
 struct genome {
     std::string bytes;
     std::vector<std::size_t> ends;
+    // Each sequence's id (the first word of its header, empty when it has
+    // none), kept only when the reader is asked for them.
+    std::vector<std::string> ids;
 };
 
 inline std::size_t genome_size(const genome& g) { return g.ends.size(); }
@@ -29,11 +32,24 @@ constexpr std::int32_t no_score = -1000000;
 // before any score is computed.
 extern std::int32_t max_len_dif;
 
-// Appends every line of the file that is neither empty nor a header ('>')
-// to g, reading the file as text (CR bytes dropped, Ctrl-Z ends it).
-// Returns the genome's size, or 0 after writing a message to stderr when
-// the file cannot be opened or read.
+// How a genome file is laid out: one sequence per line (headers and empty
+// lines skipped), or FASTA records (a header, then the sequence over any
+// number of lines).
+enum class genome_format { lines, fasta };
+
+struct read_options {
+    genome_format format = genome_format::lines;
+    bool keep_ids = false;
+};
+
+// Appends the sequences of the file to g, reading it as text (CR bytes
+// dropped, Ctrl-Z ends it) after undoing gzip compression when the file
+// begins with gzip's magic bytes; "-" is standard input. By default every
+// line that is neither empty nor a header ('>') is one sequence. Returns
+// the genome's size, or 0 after writing a message to stderr when the file
+// cannot be opened, read or decompressed, or is not FASTA when it should be.
 std::size_t read_genome(std::string name, genome& g);
+std::size_t read_genome(std::string name, genome& g, const read_options& opt);
 
 // The best diagonal score of s against t under max_len_dif, or no_score.
 std::int32_t fasta_score(std::string_view s, std::string_view t);

@@ -15,10 +15,15 @@ std::size_t text_mode_filter(char* buf, std::size_t n, bool& ended) {
     return static_cast<std::size_t>(w - buf);
 }
 
-bool write_line(std::FILE* f, std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), f);
-    std::fwrite("\r\n", 1, 2, f);
+bool write_bytes(std::FILE* f, std::string_view bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
     return std::fflush(f) == 0 && !std::ferror(f);
+}
+
+bool write_line(std::FILE* f, std::string_view line) {
+    std::string with_end(line);
+    with_end += "\r\n";
+    return write_bytes(f, with_end);
 }
 
 // The whole file read in text mode, or false when it cannot be read.

@@ -18,6 +18,10 @@ std::size_t text_mode_filter(char* buf, std::size_t n, bool& ended);
 // the stream has failed, now or before.
 bool write_line(std::FILE* f, std::string_view line);
 
+// Writes bytes to f as they are and flushes it. Returns false when the
+// stream has failed, now or before.
+bool write_bytes(std::FILE* f, std::string_view bytes);
+
 // The program's arguments after the program name, each one that begins with
 // '@' replaced by the white-space-separated words of the file the rest of it
 // names. An argument whose file cannot be read stays as it is.

@@ -109,6 +109,27 @@ std::int32_t fasta_score_plain(std::string_view s, std::string_view t, std::int3
     return static_cast<std::int32_t>(best);
 }
 
+diagonal_detail best_diagonal(std::string_view s, std::string_view t, std::int32_t mld) {
+    const byte_table& table = tab();
+    const std::int64_t n = static_cast<std::int64_t>(s.size());
+    const std::int64_t m = static_cast<std::int64_t>(t.size());
+    const diag_range r = admitted_diagonals(n, m, len_bound(n, m, mld));
+    diagonal_detail best{no_score, 0, 0, 0};
+    for (std::int64_t d = r.lo; d <= r.hi; ++d) {
+        const std::int64_t overhang = (d < 0 ? -d : d) + (d + m - n < 0 ? n - m - d : d + m - n);
+        std::int64_t sum = -4 * overhang, same = 0;
+        const std::int64_t begin = d > 0 ? d : 0, end = n < d + m ? n : d + m;
+        for (std::int64_t p = begin; p < end; ++p) {
+            const auto a = static_cast<unsigned char>(s[p]), b = static_cast<unsigned char>(t[p - d]);
+            sum += table[a][b];
+            const unsigned folded = a | 0x20u;
+            same += folded >= 'a' && folded <= 'z' && folded == (b | 0x20u);
+        }
+        if (sum > best.score) best = {static_cast<std::int32_t>(sum), d, end - begin, same};
+    }
+    return best;
+}
+
 std::int32_t fasta_score(std::string_view s, std::string_view t) {
     return fasta_score_plain(s, t, max_len_dif);
 }

@@ -32,5 +32,15 @@ diag_range admitted_diagonals(std::int64_t n, std::int64_t m, std::int64_t bound
 // diagonals (0 when the pair is not compared). What GCUPS figures count.
 std::int64_t admitted_cells(std::int64_t n, std::int64_t m, std::int32_t mld);
 
+// A pair's best diagonal in detail: the first of the equally best ones.
+struct diagonal_detail {
+    std::int32_t score;      // as fasta_score_plain gives it
+    std::int64_t diagonal;   // d: t[q] lies against s[q + d]
+    std::int64_t overlap;    // positions where the two overlap on it
+    std::int64_t identical;  // of those, the same letter (case ignored)
+};
+// Only for pairs that score above no_score.
+diagonal_detail best_diagonal(std::string_view s, std::string_view t, std::int32_t mld);
+
 // The plain scorer: every diagonal, one table lookup per position.
 std::int32_t fasta_score_plain(std::string_view s, std::string_view t, std::int32_t mld);

@@ -73,10 +73,34 @@ target_set prepare_targets(const genome& g, const kernel_info& kernel) {
     return ts;
 }
 
-// Strictly greater wins, and of equal scores the lowest index: the same
-// pick as a scan in index order. no_score never wins.
-void consider(best_match& best, long long k, std::int32_t score) {
-    if (score > best.score || (score == best.score && best.index >= 0 && k < best.index)) best = {k, score};
+// Higher scores first, and of equal scores the lower index: the order a
+// scan in index order with a strictly-greater test gives.
+bool before(std::int32_t score, long long index, const best_match& other) {
+    return score > other.score || (score == other.score && index < other.index);
+}
+
+// What one query's sweep collects: its best targets, and optionally each
+// target's best query so far (in this thread).
+struct query_hits {
+    long long query;
+    std::size_t top;
+    std::vector<best_match> hits;   // best first, at most top
+    best_match* target_best;        // per target, or nullptr
+};
+
+// Takes the score of query q.query against target k into account. A pair
+// that scores no_score is never a hit.
+void consider(query_hits& q, long long k, std::int32_t score) {
+    if (score <= no_score) return;
+    auto at = std::find_if(q.hits.begin(), q.hits.end(), [&](const best_match& b) { return before(score, k, b); });
+    if (static_cast<std::size_t>(at - q.hits.begin()) < q.top) {
+        q.hits.insert(at, best_match{k, score});
+        if (q.hits.size() > q.top) q.hits.pop_back();
+    }
+    if (q.target_best) {
+        best_match& t = q.target_best[k];
+        if (t.index < 0 || before(score, q.query, t)) t = {q.query, score};
+    }
 }
 
 // Scratch space of one worker thread.
@@ -97,12 +121,11 @@ std::pair<std::size_t, std::size_t> comparable(const target_set& ts, std::int64_
     return {static_cast<std::size_t>(first - ts.length.begin()), static_cast<std::size_t>(last - ts.length.begin())};
 }
 
-best_match best_by_batches(std::string_view s, const genome& second, const target_set& ts, std::int32_t mld,
-                           const kernel_info& kernel, scratch& w) {
+void hits_by_batches(std::string_view s, const genome& second, const target_set& ts, std::int32_t mld,
+                     const kernel_info& kernel, scratch& w, query_hits& best) {
     const std::int64_t n = static_cast<std::int64_t>(s.size());
     const auto [first, last] = comparable(ts, n, mld);
-    best_match best{-1, no_score};
-    if (first == last) return best;
+    if (first == last) return;
     batch_view b{};
     if (n <= batch_length_limit) b.q_rows = build_position_rows(s, w.prof);
     b.n = n;
@@ -133,15 +156,13 @@ best_match best_by_batches(std::string_view s, const genome& second, const targe
                      fits ? w.best[j] : fasta_score_plain(s, genome_seq(second, k), mld));
         }
     }
-    return best;
 }
 
-best_match best_by_pairs(std::string_view s, const genome& second, const target_set& ts, std::int32_t mld,
-                         const kernel_info& kernel, scratch& w) {
+void hits_by_pairs(std::string_view s, const genome& second, const target_set& ts, std::int32_t mld,
+                   const kernel_info& kernel, scratch& w, query_hits& best) {
     const std::int64_t n = static_cast<std::int64_t>(s.size());
     const auto [first, last] = comparable(ts, n, mld);
-    best_match best{-1, no_score};
-    if (first == last) return best;
+    if (first == last) return;
     if (kernel.uses_profile) build_profile(s, w.prof);
     pair_view v{};
     v.s = s;
@@ -159,46 +180,63 @@ best_match best_by_pairs(std::string_view s, const genome& second, const target_
         if (kernel.uses_profile) v.t_classes = ts.codes.data() + ts.start[j];
         consider(best, static_cast<long long>(ts.index[j]), kernel.fn(v));
     }
-    return best;
 }
 
 }  // namespace
 
 bool sweep(const genome& first, const genome& second, std::int32_t mld, const kernel_info& kernel,
-           int threads, const std::function<bool(std::size_t, const best_match&)>& emit) {
+           const sweep_options& opt, const hits_fn& emit, std::vector<best_match>* target_best) {
     const target_set ts = prepare_targets(second, kernel);
-    const std::size_t count = genome_size(first);
-    std::vector<best_match> results(count);
+    const std::size_t count = genome_size(first), targets = genome_size(second);
+    const int threads = std::max(1, opt.threads);
+    std::vector<std::vector<best_match>> results(count);
+    std::vector<std::string> texts(count);
     std::vector<char> done(count, 0);
+    // Each thread's best query per target, merged at the end.
+    std::vector<std::vector<best_match>> per_thread(target_best ? threads : 0,
+                                                    std::vector<best_match>(targets, best_match{-1, no_score}));
     std::mutex mutex;
     std::condition_variable ready;
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
 
-    auto work = [&] {
+    auto work = [&](int id) {
         scratch w;
         for (std::size_t h; !stop && (h = next++) < count;) {
             const std::string_view s = genome_seq(first, h);
-            best_match b = kernel.batch ? best_by_batches(s, second, ts, mld, kernel, w)
-                                        : best_by_pairs(s, second, ts, mld, kernel, w);
+            query_hits q{static_cast<long long>(h), std::max<std::size_t>(1, opt.top), {},
+                         target_best ? per_thread[id].data() : nullptr};
+            if (kernel.batch) hits_by_batches(s, second, ts, mld, kernel, w, q);
+            else hits_by_pairs(s, second, ts, mld, kernel, w, q);
+            std::string text = opt.render ? opt.render(h, q.hits) : std::string();
             std::lock_guard<std::mutex> lock(mutex);
-            results[h] = b;
+            results[h] = std::move(q.hits);
+            texts[h] = std::move(text);
             done[h] = 1;
             ready.notify_one();
         }
     };
     std::vector<std::thread> pool;
-    for (int i = 0; i < std::max(1, threads); ++i) pool.emplace_back(work);
+    for (int i = 0; i < threads; ++i) pool.emplace_back(work, i);
 
     bool ok = true;
     for (std::size_t h = 0; h < count && ok; ++h) {
         std::unique_lock<std::mutex> lock(mutex);
         ready.wait(lock, [&] { return done[h] != 0; });
-        best_match b = results[h];
+        std::vector<best_match> hits = std::move(results[h]);
+        std::string text = std::move(texts[h]);
         lock.unlock();
-        ok = emit(h, b);
+        ok = emit(h, hits, text);
     }
     stop = true;
     for (auto& t : pool) t.join();
+    if (ok && target_best) {
+        target_best->assign(targets, best_match{-1, no_score});
+        for (const auto& mine : per_thread)
+            for (std::size_t k = 0; k < targets; ++k) {
+                best_match& t = (*target_best)[k];
+                if (mine[k].index >= 0 && (t.index < 0 || before(mine[k].score, mine[k].index, t))) t = mine[k];
+            }
+    }
     return ok;
 }

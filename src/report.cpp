@@ -1,0 +1,62 @@
+#include "report.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform.h"
+#include "score.h"
+
+std::string report_lines(std::size_t h, const std::vector<best_match>& hits) {
+    const std::string prefix = std::to_string(h) + '\t';
+    if (hits.empty()) return prefix + "-1\t" + std::to_string(no_score) + "\r\n";
+    std::string out;
+    for (const best_match& b : hits) out += prefix + std::to_string(b.index) + '\t' + std::to_string(b.score) + "\r\n";
+    return out;
+}
+
+static std::string id_of(const genome& g, std::size_t i) {
+    return i < g.ids.size() && !g.ids[i].empty() ? g.ids[i] : std::to_string(i);
+}
+
+std::string tsv_line(const genome& first, std::size_t h, const genome& second, const best_match& hit,
+                     std::int32_t mld) {
+    const std::string_view s = genome_seq(first, h);
+    const std::string_view t = genome_seq(second, static_cast<std::size_t>(hit.index));
+    const diagonal_detail d = best_diagonal(s, t, mld);
+    char identity[32];
+    std::snprintf(identity, sizeof identity, "%.1f", d.overlap ? 100.0 * static_cast<double>(d.identical) / static_cast<double>(d.overlap) : 0.0);
+    return id_of(first, h) + '\t' + id_of(second, static_cast<std::size_t>(hit.index)) + '\t' +
+           std::to_string(hit.score) + '\t' + std::to_string(s.size()) + '\t' + std::to_string(t.size()) + '\t' +
+           std::to_string(d.diagonal) + '\t' + std::to_string(d.overlap) + '\t' + identity + '\n';
+}
+
+std::string tsv_header() {
+    return "query\ttarget\tscore\tquery_length\ttarget_length\tdiagonal\toverlap\tidentity\n";
+}
+
+progress start_progress(std::size_t total, bool quiet) {
+    progress p;
+    p.shown = !quiet && isatty(STDERR_FILENO);
+    p.total = total;
+    p.start = p.last = std::chrono::steady_clock::now();
+    return p;
+}
+
+void update_progress(progress& p, std::size_t done) {
+    if (!p.shown) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - p.last < std::chrono::milliseconds(200) && done != p.total) return;
+    p.last = now;
+    const double seconds = std::chrono::duration<double>(now - p.start).count();
+    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+    const long left = rate > 0 ? static_cast<long>(static_cast<double>(p.total - done) / rate + 0.5) : 0;
+    char line[160];
+    std::snprintf(line, sizeof line, "\rpairhunt: %zu/%zu sequences, %.1f/s, %ld:%02ld left\x1b[K", done, p.total,
+                  rate, left / 60, left % 60);
+    write_bytes(stderr, line);
+}
+
+void end_progress(progress& p) {
+    if (p.shown) write_bytes(stderr, "\r\x1b[K");
+}

@@ -1,0 +1,33 @@
+// What pairhunt writes: report lines, tab-separated pairs, and the
+// progress display.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "pairhunt.h"
+#include "sweep.h"
+
+// The report lines of query h, each "h TAB k TAB score" with a CR LF line
+// end; "h TAB -1 TAB -1000000" when it has no hit.
+std::string report_lines(std::size_t h, const std::vector<best_match>& hits);
+
+// The tab-separated line of query h and its hit, with a LF line end:
+// query id, target id, score, query length, target length, best diagonal,
+// overlap on it and percent identity on it.
+std::string tsv_line(const genome& first, std::size_t h, const genome& second, const best_match& hit,
+                     std::int32_t mld);
+std::string tsv_header();
+
+// A one-line progress display on stderr, shown only when stderr is a
+// terminal and not turned off.
+struct progress {
+    bool shown = false;
+    std::size_t total = 0;
+    std::chrono::steady_clock::time_point start, last;
+};
+progress start_progress(std::size_t total, bool quiet);
+void update_progress(progress& p, std::size_t done);
+void end_progress(progress& p);
