@@ -40,13 +40,14 @@ struct cli_result {
 };
 
 // Runs the built pairhunt with args in dir. stdout_redirect replaces the
-// capture of standard output (e.g. ">/dev/full" or ">&-").
+// capture of standard output (e.g. ">/dev/full" or ">&-"); standard input
+// is stdin_path.
 inline cli_result run_cli(const std::string& dir, const std::vector<std::string>& args,
-                          const std::string& stdout_redirect = "") {
+                          const std::string& stdout_redirect = "", const std::string& stdin_path = "/dev/null") {
     std::string cmd = "cd " + shell_quote(dir) + " && " + shell_quote(PAIRHUNT_BIN);
     for (const auto& a : args) cmd += " " + shell_quote(a);
     cmd += stdout_redirect.empty() ? " >" + shell_quote(dir + "/.out") : " " + stdout_redirect;
-    cmd += " 2>" + shell_quote(dir + "/.err") + " </dev/null";
+    cmd += " 2>" + shell_quote(dir + "/.err") + " <" + shell_quote(stdin_path);
     int raw = std::system(cmd.c_str());
     cli_result r{read_file(dir + "/.out"), read_file(dir + "/.err"), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
     std::remove((dir + "/.out").c_str());
