@@ -8,6 +8,7 @@
 
 #include "pairhunt.h"
 #include "platform.h"
+#include "merge.h"
 #include "options.h"
 #include "report.h"
 #include "sweep.h"
@@ -60,9 +61,34 @@ static std::string reciprocal_report(const run_options& opt, const genome& first
     for (std::size_t h = 0; h < best.size(); ++h) {
         const best_match& b = best[h];
         if (b.index < 0 || target_best[static_cast<std::size_t>(b.index)].index != static_cast<long long>(h)) continue;
-        out += opt.format == report_format::tsv ? tsv_line(first, h, second, b, max_len_dif) : report_lines(h, {b});
+        out += opt.format == report_format::tsv ? tsv_line(first, h, second, b, max_len_dif)
+                                                : report_lines(first, h, second, {b});
     }
     return out;
+}
+
+// Reads slice part of a genome file into g: all of it for 1/1, otherwise
+// the file is read twice, once to count its sequences and once to keep the
+// slice. False when the file cannot be read or holds no sequence at all.
+static bool load_slice(const std::string& name, genome& g, const read_options& how, slice part) {
+    read_options mine = how;
+    std::size_t total = 0;
+    if (part.n > 1) {
+        if (name == "-") {
+            write_line(stderr, "pairhunt: --part and --target-part read their file twice: it cannot be standard input");
+            return false;
+        }
+        genome none;
+        read_options count = how;
+        count.keep_to = 0;
+        count.keep_ids = false;
+        if (!read_genome(name, none, count, total)) return false;
+        mine.keep_from = (part.k - 1) * total / part.n;
+        mine.keep_to = part.k * total / part.n;
+    }
+    if (!read_genome(name, g, mine, total) || total == 0) return false;
+    g.offset = mine.keep_from;
+    return true;
 }
 
 int run(const std::vector<std::string>& args) {
@@ -74,6 +100,7 @@ int run(const std::vector<std::string>& args) {
         return write_line(stdout, std::string("pairhunt ") + PAIRHUNT_VERSION + " (kernel " + k.name + ")")
                    ? 0 : report_failed(errno);
     }
+    if (opt.merge) return merge_parts(opt.positional, opt.top ? opt.top : 1);
     if (opt.positional.size() < 3) {
         write_usage();
         return 1;
@@ -87,8 +114,8 @@ int run(const std::vector<std::string>& args) {
     how.format = opt.fasta ? genome_format::fasta : genome_format::lines;
     how.keep_ids = opt.format == report_format::tsv;
     genome first, second;
-    if (read_genome(opt.positional[0], first, how) == 0) return 1;
-    if (read_genome(opt.positional[1], second, how) == 0) return 1;
+    if (!load_slice(opt.positional[0], first, how, opt.part)) return 1;
+    if (!load_slice(opt.positional[1], second, how, opt.target_part)) return 1;
 
     const kernel_info& kernel = opt.kernel ? *opt.kernel : best_kernel();
     sweep_options so;
@@ -97,7 +124,7 @@ int run(const std::vector<std::string>& args) {
     const bool tsv = opt.format == report_format::tsv;
     if (!opt.reciprocal)
         so.render = [&](std::size_t h, const std::vector<best_match>& hits) {
-            if (!tsv) return report_lines(h, hits);
+            if (!tsv) return report_lines(first, h, second, hits);
             std::string out;
             for (const best_match& b : hits) out += tsv_line(first, h, second, b, max_len_dif);
             return out;

@@ -3,166 +3,204 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "pairhunt.h"
 #include "platform.h"
 
 namespace {
 
-// Reads everything f holds onto the end of out. False on a read error (a
-// directory, an I/O error part way): a short genome must never pass for a
-// whole one.
-bool read_all(std::FILE* f, std::string& out) {
-    struct stat st;
-    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode))
-        out.reserve(out.size() + static_cast<std::size_t>(st.st_size));
-    const std::size_t chunk = 1 << 20;
-    for (;;) {
-        std::size_t base = out.size();
-        out.resize(base + chunk);
-        std::size_t n = std::fread(&out[base], 1, chunk, f);
-        out.resize(base + n);
-        if (n < chunk) break;
-    }
-    return !std::ferror(f);
-}
-
-bool is_gzip(const std::string& raw) {
-    return raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0x1f && static_cast<unsigned char>(raw[1]) == 0x8b;
-}
-
-// Decompresses every gzip member of raw into out. False when the data is
-// corrupt or ends before a member does.
-bool gunzip(const std::string& raw, std::string& out) {
-    z_stream z{};
-    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return false;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
-    z.avail_in = 0;
-    std::size_t fed = 0;
-    int ret = Z_OK;
-    std::string buf(1 << 20, '\0');
-    for (;;) {
-        if (z.avail_in == 0 && fed < raw.size()) {
-            const std::size_t n = std::min<std::size_t>(raw.size() - fed, 1u << 30);
-            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data() + fed));
-            z.avail_in = static_cast<uInt>(n);
-            fed += n;
-        }
-        z.next_out = reinterpret_cast<Bytef*>(buf.data());
-        z.avail_out = static_cast<uInt>(buf.size());
-        ret = inflate(&z, Z_NO_FLUSH);
-        out.append(buf.data(), buf.size() - z.avail_out);
-        if (ret == Z_STREAM_END) {
-            // Another member may follow.
-            if (z.avail_in == 0 && fed == raw.size()) break;
-            if (inflateReset(&z) != Z_OK) break;
-            continue;
-        }
-        if (ret == Z_BUF_ERROR && z.avail_in == 0 && fed == raw.size()) break;  // ends mid-member
-        if (ret != Z_OK && ret != Z_BUF_ERROR) break;
-    }
-    inflateEnd(&z);
-    return ret == Z_STREAM_END;
-}
-
-// The first word of a header line (after its '>'), or "".
-std::string first_word(const char* line, std::size_t len) {
-    std::size_t b = 1;
-    while (b < len && std::strchr(" \t\v\f", line[b])) ++b;
-    std::size_t e = b;
-    while (e < len && !std::strchr(" \t\v\f", line[e])) ++e;
-    return std::string(line + b, e - b);
-}
-
 void say(const std::string& message) {
     write_line(stderr, message);
     std::fflush(stderr);
 }
 
-// Parses text (already in text mode) in place: the kept sequences end up
-// back to back at its start, their ends in g.ends (counted from base).
-// False, with a message, for FASTA text before the first header.
-bool parse(std::string& text, std::size_t base, genome& g, const std::string& name, const read_options& opt) {
-    char* p = text.data();
-    const std::size_t end = text.size();
-    std::size_t w = 0, line_no = 0;
-    bool in_record = false, header_above = false;
-    std::size_t record_start = 0;
-    std::string id;
-    auto close_record = [&] {
-        if (!in_record) return;
-        if (w > record_start) {
-            g.ends.push_back(base + w);
-            if (opt.keep_ids) g.ids.push_back(id);
-        } else {
-            w = record_start;  // no sequence: the record is skipped
+enum class read_result { ok, unreadable, bad_gzip };
+
+// Hands the bytes of f to take in chunks, decompressed when f begins with
+// gzip's magic bytes (any number of members one after the other). Stops
+// early when take returns false. A read error (a directory, an I/O error
+// part way) is never taken for the end of the file.
+read_result read_chunks(std::FILE* f, const std::function<bool(char*, std::size_t)>& take) {
+    const std::size_t chunk = 1 << 20;
+    std::string in(chunk, '\0');
+    std::size_t n = std::fread(in.data(), 1, chunk, f);
+    const bool gz = n >= 2 && static_cast<unsigned char>(in[0]) == 0x1f && static_cast<unsigned char>(in[1]) == 0x8b;
+    if (!gz) {
+        while (n > 0 && take(in.data(), n) && n == chunk) n = std::fread(in.data(), 1, chunk, f);
+        return std::ferror(f) ? read_result::unreadable : read_result::ok;
+    }
+    z_stream z{};
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return read_result::bad_gzip;
+    std::string out(chunk, '\0');
+    bool at_eof = n < chunk, in_member = true, wanted = true;
+    z.next_in = reinterpret_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(n);
+    int ret = Z_OK;
+    while (wanted) {
+        if (z.avail_in == 0) {
+            if (at_eof) break;
+            n = std::fread(in.data(), 1, chunk, f);
+            at_eof = n < chunk;
+            z.next_in = reinterpret_cast<Bytef*>(in.data());
+            z.avail_in = static_cast<uInt>(n);
+            continue;
         }
-    };
-    for (std::size_t r = 0; r < end;) {
-        const void* nl = std::memchr(p + r, '\n', end - r);
-        const std::size_t line_end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - p) : end;
-        const std::size_t len = line_end - r;
+        if (!in_member) {
+            // More bytes after a member: another member must begin here.
+            if (inflateReset(&z) != Z_OK) break;
+            in_member = true;
+        }
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        ret = inflate(&z, Z_NO_FLUSH);
+        if (ret != Z_OK && ret != Z_STREAM_END && ret != Z_BUF_ERROR) break;
+        const std::size_t made = out.size() - z.avail_out;
+        if (made > 0) wanted = take(out.data(), made);
+        if (ret == Z_STREAM_END) in_member = false;
+    }
+    inflateEnd(&z);
+    if (std::ferror(f)) return read_result::unreadable;
+    return !wanted || (!in_member && ret == Z_STREAM_END) ? read_result::ok : read_result::bad_gzip;
+}
+
+// The first word of a header line (after its '>'), or "".
+std::string first_word(std::string_view line) {
+    std::size_t b = 1;
+    while (b < line.size() && std::strchr(" \t\v\f", line[b])) ++b;
+    std::size_t e = b;
+    while (e < line.size() && !std::strchr(" \t\v\f", line[e])) ++e;
+    return std::string(line.substr(b, e - b));
+}
+
+// Turns text, fed in chunks, into the sequences of a genome.
+struct genome_builder {
+    genome& g;
+    const read_options& opt;
+    const std::string& name;
+    std::size_t count = 0, line_no = 0;
+    std::string carry;        // a line begun in an earlier chunk
+    bool header_above = false;
+    std::string id;           // of the last header
+    bool in_record = false, record_kept = false;
+    std::size_t record_length = 0;
+    bool failed = false;
+
+    genome_builder(genome& into, const read_options& how, const std::string& file) : g(into), opt(how), name(file) {}
+
+    bool kept(std::size_t index) const { return index >= opt.keep_from && index < opt.keep_to; }
+
+    void add_sequence(std::string_view residues, const std::string& seq_id) {
+        if (kept(count)) {
+            g.bytes.append(residues);
+            g.ends.push_back(g.bytes.size());
+            if (opt.keep_ids) g.ids.push_back(seq_id);
+        }
+        ++count;
+    }
+
+    void close_record() {
+        if (!in_record || record_length == 0) return;
+        if (record_kept) {
+            g.ends.push_back(g.bytes.size());
+            if (opt.keep_ids) g.ids.push_back(id);
+        }
+        ++count;
+    }
+
+    void line(std::string_view l) {
         ++line_no;
-        if (len > 0 && p[r] == '>') {
-            if (opt.format == genome_format::fasta) close_record();
+        const bool header = !l.empty() && l[0] == '>';
+        if (opt.format == genome_format::lines) {
+            if (header) {
+                if (opt.keep_ids) id = first_word(l);
+            } else if (!l.empty()) {
+                add_sequence(l, header_above ? id : std::string());
+            }
+            header_above = header;
+            return;
+        }
+        if (header) {
+            close_record();
             in_record = true;
-            record_start = w;
-            if (opt.keep_ids) id = first_word(p + r, len);
-            header_above = true;
-        } else if (len > 0) {
-            if (opt.format == genome_format::fasta && !in_record) {
+            record_kept = kept(count);
+            record_length = 0;
+            if (opt.keep_ids) id = first_word(l);
+        } else if (!l.empty()) {
+            if (!in_record) {
                 say("pairhunt: '" + name + "' is not FASTA: line " + std::to_string(line_no) +
                     " comes before the first '>' header");
-                return false;
+                failed = true;
+                return;
             }
-            std::memmove(p + w, p + r, len);
-            w += len;
-            if (opt.format == genome_format::lines) {
-                g.ends.push_back(base + w);
-                if (opt.keep_ids) g.ids.push_back(header_above ? id : std::string());
-            }
-            header_above = false;
-        } else {
-            header_above = false;
+            record_length += l.size();
+            if (record_kept) g.bytes.append(l);
         }
-        r = line_end + 1;
     }
-    if (opt.format == genome_format::fasta) close_record();
-    text.resize(w);
-    return true;
-}
+
+    // Takes the next text; false once the text is known to be bad.
+    bool feed(const char* p, std::size_t n) {
+        const char* end = p + n;
+        while (p < end && !failed) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            if (!nl) {
+                carry.append(p, end);
+                break;
+            }
+            if (carry.empty()) {
+                line(std::string_view(p, static_cast<std::size_t>(nl - p)));
+            } else {
+                carry.append(p, nl);
+                line(carry);
+                carry.clear();
+            }
+            p = nl + 1;
+        }
+        return !failed;
+    }
+
+    bool finish() {
+        if (!failed && !carry.empty()) line(carry);
+        if (!failed && opt.format == genome_format::fasta) close_record();
+        return !failed;
+    }
+};
 
 }  // namespace
 
-std::size_t read_genome(std::string name, genome& g) { return read_genome(std::move(name), g, read_options{}); }
-
-std::size_t read_genome(std::string name, genome& g, const read_options& opt) {
-    std::string text;
+bool read_genome(const std::string& name, genome& g, const read_options& opt, std::size_t& total) {
     const bool from_stdin = name == "-";
     std::FILE* f = from_stdin ? stdin : std::fopen(name.c_str(), "rb");
-    const bool ok = f && read_all(f, text);
-    if (f && !from_stdin) std::fclose(f);
-    if (!ok) {
+    if (!f) {
         say("Couldn't open input file '" + name + "'.");
-        return 0;
+        return false;
     }
-    if (is_gzip(text)) {
-        std::string plain;
-        if (!gunzip(text, plain)) {
-            say("pairhunt: '" + name + "': corrupt or truncated gzip data");
-            return 0;
-        }
-        text.swap(plain);
-    }
+    const std::size_t bytes_before = g.bytes.size(), size_before = g.ends.size(), ids_before = g.ids.size();
+    struct stat st;
+    if (opt.keep_from == 0 && opt.keep_to == static_cast<std::size_t>(-1) && fstat(fileno(f), &st) == 0 &&
+        S_ISREG(st.st_mode))
+        g.bytes.reserve(g.bytes.size() + static_cast<std::size_t>(st.st_size));
+    genome_builder b{g, opt, name};
     bool ended = false;
-    text.resize(text_mode_filter(text.data(), text.size(), ended));
-    const std::size_t size_before = g.ends.size(), ids_before = g.ids.size();
-    if (!parse(text, g.bytes.size(), g, name, opt)) {
+    const read_result r = read_chunks(f, [&](char* p, std::size_t n) {
+        // Text mode: CR bytes dropped, and nothing after a Ctrl-Z.
+        return b.feed(p, text_mode_filter(p, n, ended)) && !ended;
+    });
+    if (!from_stdin) std::fclose(f);
+    const bool ok = r == read_result::ok && b.finish();
+    if (r == read_result::unreadable) say("Couldn't open input file '" + name + "'.");
+    if (r == read_result::bad_gzip) say("pairhunt: '" + name + "': corrupt or truncated gzip data");
+    if (!ok) {
+        g.bytes.resize(bytes_before);
         g.ends.resize(size_before);
         g.ids.resize(ids_before);
-        return 0;
+        return false;
     }
-    if (g.bytes.empty()) g.bytes.swap(text);
-    else g.bytes += text;
-    return genome_size(g);
+    total = b.count;
+    return true;
+}
+
+std::size_t read_genome(std::string name, genome& g) {
+    std::size_t total = 0;
+    return read_genome(name, g, read_options{}, total) ? genome_size(g) : 0;
 }

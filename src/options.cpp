@@ -34,8 +34,27 @@ bool parse_kernel(const std::string& name, const kernel_info*& kernel) {
     return true;
 }
 
+// "K/N" with 1 <= K <= N.
+bool parse_slice(const std::string& name, const std::string& value, slice& out) {
+    const std::size_t slash = value.find('/');
+    long k = 0, n = 0;
+    const std::string bad = name + " takes K/N, whole numbers with 1 <= K <= N <= 1000000, not '" + value + "'";
+    if (slash == std::string::npos) return fail(bad);
+    const std::string ks = value.substr(0, slash), ns = value.substr(slash + 1);
+    auto whole = [](const std::string& t, long& v) {
+        if (t.empty() || t.size() > 7 || t.find_first_not_of("0123456789") != std::string::npos) return false;
+        v = std::stol(t);
+        return true;
+    };
+    if (!whole(ks, k) || !whole(ns, n) || k < 1 || n > 1000000 || k > n) return fail(bad);
+    out = {static_cast<std::size_t>(k), static_cast<std::size_t>(n)};
+    return true;
+}
+
 bool set_value(const std::string& name, const std::string& value, run_options& opt) {
     long n = 0;
+    if (name == "--part") return parse_slice(name, value, opt.part);
+    if (name == "--target-part") return parse_slice(name, value, opt.target_part);
     if (name == "--threads") {
         if (!parse_count(name, value, 1, 4096, n)) return false;
         opt.threads = static_cast<int>(n);
@@ -52,13 +71,14 @@ bool set_value(const std::string& name, const std::string& value, run_options& o
     return true;
 }
 
-const char* const valued[] = {"--threads", "--kernel", "--top", "--format"};
+const char* const valued[] = {"--threads", "--kernel", "--top", "--format", "--part", "--target-part"};
 
 bool* flag(const std::string& a, run_options& opt) {
     if (a == "--fasta") return &opt.fasta;
     if (a == "--header") return &opt.header;
     if (a == "--reciprocal") return &opt.reciprocal;
     if (a == "--quiet") return &opt.quiet;
+    if (a == "--merge") return &opt.merge;
     if (a == "--help") return &opt.help;
     if (a == "--version") return &opt.version;
     return nullptr;
@@ -88,6 +108,10 @@ bool parse_options(const std::vector<std::string>& args, run_options& opt) {
         else if (!set_value(name, value, opt)) return false;
     }
     if (opt.reciprocal && opt.top > 1) return fail("--reciprocal keeps best hits only: it cannot be combined with --top");
+    if (opt.reciprocal && (opt.part.n > 1 || opt.target_part.n > 1 || opt.merge))
+        return fail("--reciprocal needs both whole genomes: it cannot be combined with --part, --target-part or --merge");
+    if (opt.merge && opt.format == report_format::tsv)
+        return fail("--merge reads and writes the report format; tsv parts of the first genome are simply concatenated");
     return true;
 }
 
@@ -100,6 +124,9 @@ const char* const* option_help() {
         "  --header          with --format tsv: a first line of column names",
         "  --top K           the K best matches of each sequence, best first",
         "  --reciprocal      only pairs that are each other's best match",
+        "  --part K/N        score only the K-th of N slices of the first genome",
+        "  --target-part K/N read and score only the K-th of N slices of the second genome",
+        "  --merge FILE...   merge part reports into the report of a single run (with --top K: K per query)",
         "  --threads N       use N threads (default: every CPU this process may use)",
         "  --kernel NAME     force a scoring kernel (scalar, or a vector kernel this CPU runs)",
         "  --quiet           no progress display on a terminal",

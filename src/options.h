@@ -10,14 +10,20 @@
 
 enum class report_format { report, tsv };
 
+// The K-th of N contiguous, near-equal slices of a genome.
+struct slice {
+    std::size_t k = 1, n = 1;
+};
+
 struct run_options {
     std::vector<std::string> positional;
     int threads = 0;                      // 0: every CPU the process may use
     const kernel_info* kernel = nullptr;  // nullptr: the fastest this CPU runs
     report_format format = report_format::report;
     std::size_t top = 0;                  // 0: only the best match
+    slice part, target_part;              // of the first and second genome
     bool fasta = false, header = false, reciprocal = false, quiet = false;
-    bool help = false, version = false;
+    bool merge = false, help = false, version = false;
 };
 
 // Parses args (without the program name). An argument is an option only

@@ -13,6 +13,9 @@
 struct genome {
     std::string bytes;
     std::vector<std::size_t> ends;
+    // The index in its file of the first sequence held here: 0 unless only
+    // a slice of the file was read.
+    std::size_t offset = 0;
     // Each sequence's id (the first word of its header, empty when it has
     // none), kept only when the reader is asked for them.
     std::vector<std::string> ids;
@@ -40,6 +43,8 @@ enum class genome_format { lines, fasta };
 struct read_options {
     genome_format format = genome_format::lines;
     bool keep_ids = false;
+    // Only the sequences with these indices in the file are kept.
+    std::size_t keep_from = 0, keep_to = static_cast<std::size_t>(-1);
 };
 
 // Appends the sequences of the file to g, reading it as text (CR bytes
@@ -49,7 +54,9 @@ struct read_options {
 // the genome's size, or 0 after writing a message to stderr when the file
 // cannot be opened, read or decompressed, or is not FASTA when it should be.
 std::size_t read_genome(std::string name, genome& g);
-std::size_t read_genome(std::string name, genome& g, const read_options& opt);
+// The same with options. total receives the number of sequences the file
+// holds, kept or not. False after the message.
+bool read_genome(const std::string& name, genome& g, const read_options& opt, std::size_t& total);
 
 // The best diagonal score of s against t under max_len_dif, or no_score.
 std::int32_t fasta_score(std::string_view s, std::string_view t);

@@ -7,16 +7,22 @@
 #include "platform.h"
 #include "score.h"
 
-std::string report_lines(std::size_t h, const std::vector<best_match>& hits) {
-    const std::string prefix = std::to_string(h) + '\t';
-    if (hits.empty()) return prefix + "-1\t" + std::to_string(no_score) + "\r\n";
+std::string report_line(std::size_t h, long long k, std::int32_t score) {
+    return std::to_string(h) + '\t' + std::to_string(k) + '\t' + std::to_string(score) + "\r\n";
+}
+
+std::string report_lines(const genome& first, std::size_t h, const genome& second,
+                         const std::vector<best_match>& hits) {
+    if (hits.empty()) return report_line(first.offset + h, -1, no_score);
     std::string out;
-    for (const best_match& b : hits) out += prefix + std::to_string(b.index) + '\t' + std::to_string(b.score) + "\r\n";
+    for (const best_match& b : hits)
+        out += report_line(first.offset + h, static_cast<long long>(second.offset) + b.index, b.score);
     return out;
 }
 
+// A sequence's id, or its index in its file when it has none.
 static std::string id_of(const genome& g, std::size_t i) {
-    return i < g.ids.size() && !g.ids[i].empty() ? g.ids[i] : std::to_string(i);
+    return i < g.ids.size() && !g.ids[i].empty() ? g.ids[i] : std::to_string(g.offset + i);
 }
 
 std::string tsv_line(const genome& first, std::size_t h, const genome& second, const best_match& hit,

@@ -11,8 +11,12 @@
 #include "sweep.h"
 
 // The report lines of query h, each "h TAB k TAB score" with a CR LF line
-// end; "h TAB -1 TAB -1000000" when it has no hit.
-std::string report_lines(std::size_t h, const std::vector<best_match>& hits);
+// end; "h TAB -1 TAB -1000000" when it has no hit. h and the hits' indices
+// are positions in first and second; the lines give indices in their files.
+std::string report_lines(const genome& first, std::size_t h, const genome& second,
+                         const std::vector<best_match>& hits);
+// One report line.
+std::string report_line(std::size_t h, long long k, std::int32_t score);
 
 // The tab-separated line of query h and its hit, with a LF line end:
 // query id, target id, score, query length, target length, best diagonal,
