@@ -19,10 +19,12 @@ int available_cpus() {
 
 namespace {
 
-// Position rows take 64 bytes per query byte, and the batch kernel's
-// per-diagonal arithmetic is 32-bit: past this length a query or batch is
-// scored by the plain scorer instead.
-constexpr std::int64_t batch_length_limit = std::int64_t{1} << 24;
+// Position rows and class columns take 64 bytes per position, so a batch
+// kernel takes only sequences up to this long: then the columns hold at most
+// 64 * 65536 bytes more than the residues, and a query's rows at most that.
+// A longer sequence (longer than any known protein) is scored by the plain
+// scorer instead.
+constexpr std::int64_t batch_length_limit = std::int64_t{1} << 16;
 
 // The second genome ordered by length, so that the sequences comparable
 // with a query form one run, laid out in that order for the kernel in use:

@@ -83,6 +83,38 @@ TEST(Sweep, TopHitsAndBestQueriesForEveryKernelAndThreadCount) {
     }
 }
 
+// Sequences too long for a batch kernel's rows and columns are scored by
+// the plain scorer, in the same sweep as the others.
+TEST(Sweep, SequencesPastTheBatchLimitScoreTheSame) {
+    std::mt19937 rng(8);
+    genome first, second;
+    auto add = [&](genome& g, std::size_t n) {
+        static const std::string aa = "ACDEFGHIKLMNPQRSTVWY";
+        for (std::size_t i = 0; i < n; ++i) g.bytes += aa[rng() % aa.size()];
+        g.ends.push_back(g.bytes.size());
+    };
+    add(first, 70000);
+    add(first, 300);
+    add(second, 300);
+    add(second, 69990);
+    second.bytes.replace(second.ends[0], 69990, first.bytes.substr(10, 69990));
+    add(second, 70005);
+    for (const kernel_info& k : all_kernels()) {
+        if (!kernel_supported(k)) continue;
+        sweep_options opt;
+        opt.top = 3;
+        std::vector<std::vector<best_match>> got;
+        sweep(first, second, 1, k, opt, [&](std::size_t, const std::vector<best_match>& hits, const std::string&) {
+            got.push_back(hits);
+            return true;
+        });
+        ASSERT_EQ(got.size(), 2u);
+        const auto scores = all_scores(first, second, 1);
+        EXPECT_EQ(got[0], brute_top(scores[0], 3)) << k.name;
+        EXPECT_EQ(got[1], brute_top(scores[1], 3)) << k.name;
+    }
+}
+
 TEST(Sweep, StopsWhenTheReportFails) {
     std::mt19937 rng(5);
     const genome first = random_genome(rng, 50, 40), second = random_genome(rng, 20, 40);
