@@ -67,6 +67,43 @@ TEST(ReadGenome, LongFileAcrossReadChunks) {
     genome g;
     EXPECT_EQ(read_genome(dir + "/g", g), 1000u);
     EXPECT_EQ(sequences(g), expected);
+    // The same through gzip, many compressed chunks long.
+    ASSERT_EQ(std::system(("gzip -c " + dir + "/g > " + dir + "/g.gz").c_str()), 0);
+    genome z;
+    EXPECT_EQ(read_genome(dir + "/g.gz", z), 1000u);
+    EXPECT_EQ(sequences(z), expected);
+}
+
+TEST(ReadGenome, SlicesIdsAndFasta) {
+    const std::string dir = scratch_dir();
+    write_file(dir + "/lines", ">a x\nAC\nDE\n\n>b\n>c\nFG\nHI\n");
+    write_file(dir + "/fasta", ">a x\nAC\nDE\n\n>b\n>c\nFG\nHI\n");
+    const struct {
+        const char* file;
+        genome_format format;
+        std::size_t from, to;
+        std::vector<std::string> seqs, ids;
+        std::size_t total;
+    } cases[] = {
+        {"lines", genome_format::lines, 0, 99, {"AC", "DE", "FG", "HI"}, {"a", "", "c", ""}, 4},
+        {"lines", genome_format::lines, 1, 3, {"DE", "FG"}, {"", "c"}, 4},
+        {"fasta", genome_format::fasta, 0, 99, {"ACDE", "FGHI"}, {"a", "c"}, 2},
+        {"fasta", genome_format::fasta, 1, 2, {"FGHI"}, {"c"}, 2},
+        {"fasta", genome_format::fasta, 0, 0, {}, {}, 2},
+    };
+    for (const auto& c : cases) {
+        read_options opt;
+        opt.format = c.format;
+        opt.keep_ids = true;
+        opt.keep_from = c.from;
+        opt.keep_to = c.to;
+        genome g;
+        std::size_t total = 0;
+        ASSERT_TRUE(read_genome(dir + "/" + c.file, g, opt, total));
+        EXPECT_EQ(total, c.total) << c.file << " " << c.from;
+        EXPECT_EQ(sequences(g), c.seqs) << c.file << " " << c.from;
+        EXPECT_EQ(g.ids, c.ids) << c.file << " " << c.from;
+    }
 }
 
 TEST(ReadGenome, UnreadableNamesLeaveGenomeAndSayWhich) {
