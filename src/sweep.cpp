@@ -94,8 +94,8 @@ struct query_hits {
 // that scores no_score is never a hit.
 void consider(query_hits& q, long long k, std::int32_t score) {
     if (score <= no_score) return;
-    auto at = std::find_if(q.hits.begin(), q.hits.end(), [&](const best_match& b) { return before(score, k, b); });
-    if (static_cast<std::size_t>(at - q.hits.begin()) < q.top) {
+    if (q.hits.size() < q.top || before(score, k, q.hits.back())) {
+        auto at = std::partition_point(q.hits.begin(), q.hits.end(), [&](const best_match& b) { return !before(score, k, b); });
         q.hits.insert(at, best_match{k, score});
         if (q.hits.size() > q.top) q.hits.pop_back();
     }
