@@ -16,6 +16,7 @@ struct part_line {
     std::size_t query;
     long long target;  // -1: no comparable target in that part
     std::int32_t score;
+    std::size_t file;  // which part it came from
 };
 
 bool fail(const std::string& message) {
@@ -38,7 +39,7 @@ bool whole_number(std::string_view text, long long lo, long long hi, long long& 
 }
 
 // Reads one part report's lines onto lines.
-bool read_part(const std::string& name, std::vector<part_line>& lines) {
+bool read_part(const std::string& name, std::size_t file, std::vector<part_line>& lines) {
     std::FILE* f = std::fopen(name.c_str(), "rb");
     if (!f) return fail("cannot open part report '" + name + "': " + std::strerror(errno));
     std::string text;
@@ -68,7 +69,7 @@ bool read_part(const std::string& name, std::vector<part_line>& lines) {
                         whole_number(line.substr(t2 + 1), INT32_MIN, INT32_MAX, score) &&
                         (k == -1) == (score == no_score);
         if (!ok) return fail("'" + name + "': line " + std::to_string(line_no) + " is not a report line");
-        lines.push_back({static_cast<std::size_t>(h), k, static_cast<std::int32_t>(score)});
+        lines.push_back({static_cast<std::size_t>(h), k, static_cast<std::int32_t>(score), file});
     }
     return fail("'" + name + "' has no [End] line: it is not a whole part report");
 }
@@ -78,8 +79,18 @@ bool read_part(const std::string& name, std::vector<part_line>& lines) {
 int merge_parts(const std::vector<std::string>& files, std::size_t top) {
     if (files.empty()) return fail("--merge needs the part reports to merge"), 1;
     std::vector<part_line> lines;
-    for (const auto& name : files)
-        if (!read_part(name, lines)) return 1;
+    for (std::size_t f = 0; f < files.size(); ++f)
+        if (!read_part(files[f], f, lines)) return 1;
+    // Parts that overlap may both hold a pair, but never with two scores.
+    std::vector<part_line> pairs(lines);
+    std::stable_sort(pairs.begin(), pairs.end(), [](const part_line& a, const part_line& b) {
+        return a.query != b.query ? a.query < b.query : a.target < b.target;
+    });
+    for (std::size_t i = 1; i < pairs.size(); ++i)
+        if (pairs[i].target >= 0 && pairs[i].query == pairs[i - 1].query && pairs[i].target == pairs[i - 1].target &&
+            pairs[i].score != pairs[i - 1].score)
+            return fail("'" + files[pairs[i - 1].file] + "' and '" + files[pairs[i].file] + "' give sequence " +
+                        std::to_string(pairs[i].query) + " two scores against " + std::to_string(pairs[i].target)), 1;
     // By query, then best first: higher score, then lower target; the -1
     // lines last.
     std::sort(lines.begin(), lines.end(), [](const part_line& a, const part_line& b) {

@@ -91,6 +91,7 @@ TEST(Parts, MergeRefusesBrokenPartsAndWritesNothing) {
     write_file(dir + "/bad2", "2\tx\t4\r\n[End]\r\n");
     write_file(dir + "/bad3", "2\t-1\t4\r\n[End]\r\n");
     write_file(dir + "/after", "2\t0\t11\r\n[End]\r\n3\t0\t1\r\n");
+    write_file(dir + "/other", "2\t0\t12\r\n[End]\r\n");
     const struct {
         std::vector<std::string> args;
         std::string err;
@@ -100,6 +101,7 @@ TEST(Parts, MergeRefusesBrokenPartsAndWritesNothing) {
         {{"--merge", "a", "bad2"}, "pairhunt: 'bad2': line 1 is not a report line\r\n"},
         {{"--merge", "a", "bad3"}, "pairhunt: 'bad3': line 1 is not a report line\r\n"},
         {{"--merge", "a", "after"}, "pairhunt: 'after': text after its [End] line\r\n"},
+        {{"--merge", "a", "b", "other"}, "pairhunt: 'b' and 'other' give sequence 2 two scores against 0\r\n"},
         {{"--merge", "a", "c"}, "pairhunt: the parts hold no line for sequence 2 of the first genome: a part is missing\r\n"},
         {{"--merge", "b", "c"}, "pairhunt: the parts hold no line for sequence 0 of the first genome: a part is missing\r\n"},
         {{"--merge", "a", "missing"}, "pairhunt: cannot open part report 'missing': No such file or directory\r\n"},
@@ -118,7 +120,8 @@ TEST(Parts, MergeRefusesBrokenPartsAndWritesNothing) {
         EXPECT_EQ(r.err, c.err) << c.args.back();
         EXPECT_EQ(r.status, 1) << c.args.back();
     }
-    cli_result r = run_cli(dir, {"--merge", "c", "b", "a"});
+    // The same pair in two parts counts once.
+    cli_result r = run_cli(dir, {"--merge", "c", "b", "a", "b"});
     EXPECT_EQ(r.out, "0\t1\t19\r\n1\t-1\t-1000000\r\n2\t0\t11\r\n3\t0\t11\r\n[End]\r\n");
     EXPECT_EQ(r.status, 0);
 }
