@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 
 #include "pairhunt.h"
@@ -40,13 +38,6 @@ static void write_usage() {
     for (const char* const* line = usage_lines(); *line; ++line) write_line(stderr, *line);
 }
 
-// Says on stderr that the report could not be written, and why.
-static int report_failed(int err) {
-    write_line(stderr, std::string("pairhunt: couldn't write the report: ") +
-                           (err ? std::strerror(err) : "write error"));
-    return 1;
-}
-
 static bool write_help() {
     bool ok = true;
     for (const char* const* line = usage_lines(); *line; ++line) ok = write_line(stdout, *line) && ok;
@@ -76,8 +67,7 @@ static bool load_slice(const std::string& name, genome& g, const read_options& h
     std::size_t total = 0;
     if (part.n > 1) {
         if (name == "-") {
-            write_line(stderr, "pairhunt: --part and --target-part read their file twice: it cannot be standard input");
-            return false;
+            return report_error("--part and --target-part read their file twice: it cannot be standard input");
         }
         genome none;
         read_options count = how;
@@ -95,11 +85,11 @@ static bool load_slice(const std::string& name, genome& g, const read_options& h
 int run(const std::vector<std::string>& args) {
     run_options opt;
     if (!parse_options(args, opt)) return 1;
-    if (opt.help) return write_help() ? 0 : report_failed(errno);
+    if (opt.help) return write_help() ? 0 : report_not_written(errno);
     if (opt.version) {
         const kernel_info& k = opt.kernel ? *opt.kernel : best_kernel();
         return write_line(stdout, std::string("pairhunt ") + PAIRHUNT_VERSION + " (kernel " + k.name + ")")
-                   ? 0 : report_failed(errno);
+                   ? 0 : report_not_written(errno);
     }
     if (opt.merge) return merge_parts(opt.positional, opt.top ? opt.top : 1);
     if (opt.positional.size() < 3) {
@@ -107,7 +97,7 @@ int run(const std::vector<std::string>& args) {
         return 1;
     }
     if (opt.positional[0] == "-" && opt.positional[1] == "-") {
-        write_line(stderr, "pairhunt: only one genome file can be standard input");
+        report_error("only one genome file can be standard input");
         return 1;
     }
     max_len_dif = parse_mld(opt.positional[2]);
@@ -132,7 +122,7 @@ int run(const std::vector<std::string>& args) {
         };
 
     errno = 0;
-    if (tsv && opt.header && !write_bytes(stdout, tsv_header())) return report_failed(errno);
+    if (tsv && opt.header && !write_bytes(stdout, tsv_header())) return report_not_written(errno);
     progress shown = start_progress(genome_size(first), opt.quiet);
     std::vector<best_match> best(opt.reciprocal ? genome_size(first) : 0, best_match{-1, no_score});
     std::vector<best_match> target_best;
@@ -151,10 +141,10 @@ int run(const std::vector<std::string>& args) {
         },
         opt.reciprocal ? &target_best : nullptr);
     end_progress(shown);
-    if (!written) return report_failed(write_error);
+    if (!written) return report_not_written(write_error);
     errno = 0;
     if (opt.reciprocal && !write_bytes(stdout, reciprocal_report(opt, first, second, best, target_best)))
-        return report_failed(errno);
-    if (!tsv && !write_line(stdout, "[End]")) return report_failed(errno);
+        return report_not_written(errno);
+    if (!tsv && !write_line(stdout, "[End]")) return report_not_written(errno);
     return 0;
 }

@@ -63,14 +63,18 @@ std::uint8_t letter_class(unsigned char b) {
     return 26;
 }
 
+// The score of query byte b against a letter of class c (c < 26), biased.
+static std::uint8_t biased_score(char b, int c) {
+    return static_cast<std::uint8_t>(profile_bias +
+                                     byte_score(static_cast<unsigned char>(b), static_cast<unsigned char>('A' + c)));
+}
+
 void build_profile(std::string_view s, std::vector<std::uint8_t>& prof) {
     const std::size_t n = s.size(), stride = n + 2 * profile_pad;
     prof.assign(letter_classes * stride, profile_bias);
     for (int c = 0; c < 26; ++c) {
         std::uint8_t* row = prof.data() + c * stride + profile_pad;
-        for (std::size_t p = 0; p < n; ++p)
-            row[p] = static_cast<std::uint8_t>(
-                profile_bias + byte_score(static_cast<unsigned char>(s[p]), static_cast<unsigned char>('A' + c)));
+        for (std::size_t p = 0; p < n; ++p) row[p] = biased_score(s[p], c);
     }
 }
 
@@ -84,9 +88,7 @@ const std::uint8_t* build_position_rows(std::string_view s, std::vector<std::uin
     std::uint8_t* out = aligned_bytes(rows, s.size() * batch_lanes);
     std::memset(out, profile_bias, s.size() * batch_lanes);
     for (std::size_t p = 0; p < s.size(); ++p)
-        for (int c = 0; c < 26; ++c)
-            out[p * batch_lanes + c] = static_cast<std::uint8_t>(
-                profile_bias + byte_score(static_cast<unsigned char>(s[p]), static_cast<unsigned char>('A' + c)));
+        for (int c = 0; c < 26; ++c) out[p * batch_lanes + c] = biased_score(s[p], c);
     return out;
 }
 

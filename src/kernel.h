@@ -11,8 +11,8 @@
 // 26, which scores 0 against everything.
 constexpr int letter_classes = 27;
 
-// Zeros kept on both sides of every profile row, so that a group of
-// diagonals that overhangs the query reads zeros instead of leaving the row.
+// Scores of 0 kept on both sides of every profile row, so that a group of
+// diagonals that overhangs the query reads them instead of leaving the row.
 // Must be at least the widest group of diagonals a kernel sums at once.
 constexpr std::int64_t profile_pad = 256;
 

@@ -19,24 +19,7 @@ struct part_line {
     std::size_t file;  // which part it came from
 };
 
-bool fail(const std::string& message) {
-    write_line(stderr, "pairhunt: " + message);
-    return false;
-}
-
-// A decimal number in [lo, hi], the whole of text.
-bool whole_number(std::string_view text, long long lo, long long hi, long long& out) {
-    std::size_t i = text.size() > 1 && text[0] == '-' ? 1 : 0;
-    if (i == text.size() || text.size() > 20) return false;
-    long long v = 0;
-    for (std::size_t j = i; j < text.size(); ++j) {
-        if (text[j] < '0' || text[j] > '9') return false;
-        if (v > (hi + 1) / 10 + 1) return false;
-        v = v * 10 + (text[j] - '0');
-    }
-    out = i ? -v : v;
-    return out >= lo && out <= hi;
-}
+const auto fail = report_error;
 
 // Reads one part report's lines onto lines.
 bool read_part(const std::string& name, std::size_t file, std::vector<part_line>& lines) {
@@ -119,9 +102,5 @@ int merge_parts(const std::vector<std::string>& files, std::size_t top) {
     }
     out += "[End]\r\n";
     errno = 0;
-    if (!write_bytes(stdout, out)) {
-        fail(std::string("couldn't write the report: ") + (errno ? std::strerror(errno) : "write error"));
-        return 1;
-    }
-    return 0;
+    return write_bytes(stdout, out) ? 0 : report_not_written(errno);
 }

@@ -1,28 +1,16 @@
 #include "options.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-
 #include "platform.h"
 
 namespace {
 
-bool fail(const std::string& message) {
-    write_line(stderr, "pairhunt: " + message);
-    return false;
-}
+const auto fail = report_error;
 
 // A whole number from lo to hi, or a message naming the option.
-bool parse_count(const std::string& name, const std::string& text, long lo, long hi, long& out) {
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno || v < lo || v > hi || !std::strchr("0123456789", text[0]))
-        return fail(name + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                    ", not '" + text + "'");
-    out = v;
-    return true;
+bool parse_count(const std::string& name, const std::string& text, long long lo, long long hi, long long& out) {
+    if (whole_number(text, lo, hi, out)) return true;
+    return fail(name + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not '" +
+                text + "'");
 }
 
 bool parse_kernel(const std::string& name, const kernel_info*& kernel) {
@@ -37,22 +25,19 @@ bool parse_kernel(const std::string& name, const kernel_info*& kernel) {
 // "K/N" with 1 <= K <= N.
 bool parse_slice(const std::string& name, const std::string& value, slice& out) {
     const std::size_t slash = value.find('/');
-    long k = 0, n = 0;
+    long long k = 0, n = 0;
     const std::string bad = name + " takes K/N, whole numbers with 1 <= K <= N <= 1000000, not '" + value + "'";
     if (slash == std::string::npos) return fail(bad);
-    const std::string ks = value.substr(0, slash), ns = value.substr(slash + 1);
-    auto whole = [](const std::string& t, long& v) {
-        if (t.empty() || t.size() > 7 || t.find_first_not_of("0123456789") != std::string::npos) return false;
-        v = std::stol(t);
-        return true;
-    };
-    if (!whole(ks, k) || !whole(ns, n) || k < 1 || n > 1000000 || k > n) return fail(bad);
+    const std::string_view all(value);
+    if (!whole_number(all.substr(0, slash), 1, 1000000, k) || !whole_number(all.substr(slash + 1), 1, 1000000, n) ||
+        k > n)
+        return fail(bad);
     out = {static_cast<std::size_t>(k), static_cast<std::size_t>(n)};
     return true;
 }
 
 bool set_value(const std::string& name, const std::string& value, run_options& opt) {
-    long n = 0;
+    long long n = 0;
     if (name == "--part") return parse_slice(name, value, opt.part);
     if (name == "--target-part") return parse_slice(name, value, opt.target_part);
     if (name == "--threads") {

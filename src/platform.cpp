@@ -26,6 +26,24 @@ bool write_line(std::FILE* f, std::string_view line) {
     return write_bytes(f, with_end);
 }
 
+bool report_error(const std::string& message) {
+    write_line(stderr, "pairhunt: " + message);
+    return false;
+}
+
+bool whole_number(std::string_view text, long long lo, long long hi, long long& out) {
+    const std::size_t first = text.size() > 1 && text[0] == '-' ? 1 : 0;
+    if (first == text.size()) return false;
+    const long long bound = hi > -lo ? hi : -lo;
+    long long v = 0;
+    for (std::size_t i = first; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9' || v > bound / 10) return false;
+        v = v * 10 + (text[i] - '0');
+    }
+    out = first ? -v : v;
+    return out >= lo && out <= hi;
+}
+
 // The whole file read in text mode, or false when it cannot be read.
 static bool read_text_file(const std::string& name, std::string& text) {
     std::FILE* f = std::fopen(name.c_str(), "rb");

@@ -22,6 +22,14 @@ bool write_line(std::FILE* f, std::string_view line);
 // stream has failed, now or before.
 bool write_bytes(std::FILE* f, std::string_view bytes);
 
+// Writes "pairhunt: " and message as one line on stderr. Returns false, so
+// that a failed check can end with it.
+bool report_error(const std::string& message);
+
+// text as a whole number from lo to hi (decimal digits, an optional
+// leading '-', nothing else), into out.
+bool whole_number(std::string_view text, long long lo, long long hi, long long& out);
+
 // The program's arguments after the program name, each one that begins with
 // '@' replaced by the white-space-separated words of the file the rest of it
 // names. An argument whose file cannot be read stays as it is.

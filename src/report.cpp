@@ -3,9 +3,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform.h"
 #include "score.h"
+
+int report_not_written(int err) {
+    report_error(std::string("couldn't write the report: ") + (err ? std::strerror(err) : "write error"));
+    return 1;
+}
 
 std::string report_line(std::size_t h, long long k, std::int32_t score) {
     return std::to_string(h) + '\t' + std::to_string(k) + '\t' + std::to_string(score) + "\r\n";

@@ -25,6 +25,10 @@ std::string tsv_line(const genome& first, std::size_t h, const genome& second, c
                      std::int32_t mld);
 std::string tsv_header();
 
+// Says on stderr that the report could not be written, and why (err is an
+// errno value, or 0); returns the exit status 1.
+int report_not_written(int err);
+
 // A one-line progress display on stderr, shown only when stderr is a
 // terminal and not turned off.
 struct progress {
