@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "pairhunt.h"
+#include "genome.h"
 #include "score.h"
 
 int main(int argc, char** argv) {

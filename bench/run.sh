@@ -29,7 +29,7 @@ bin=build/pairhunt
 q=$data/QUERY.fasta
 db=$data/DB.fasta
 echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
-echo "kernel:  $($bin "$q" "$db" 0 --kernel nosuch 2>&1 | sed -n 's/.*has: \(.*\))/\1/p') (default: fastest this CPU runs)"
+echo "kernels: $($bin --kernel list | tr -d "\r" | paste -sd " ") (the first is the default)"
 out=$(mktemp -d)
 
 # run NAME ARGS...: prints "seconds peak_kib" of one run, output kept in $out/NAME

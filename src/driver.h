@@ -1,16 +1,6 @@
-// The command line: arguments in, report out, exit status back.
+// The run: the command line in, the report out, one exit status back.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
-
-// The mld argument as a percentage: leading white space, an optional sign
-// and decimal digits (saturating at the 32-bit limits; no digits reads as
-// 0), then clamped to 0..100. Anything after the number is ignored.
-std::int32_t parse_mld(std::string_view text);
-
-// Runs pairhunt on its arguments (without the program name) and returns the
-// exit status.
-int run(const std::vector<std::string>& args);
+// Runs pairhunt on the program's arguments and returns the exit status.
+// Every failure of the run ends here, as its message and status 1.
+int run(int argc, char** argv);

@@ -5,15 +5,10 @@
 #include <cstring>
 #include <functional>
 
-#include "pairhunt.h"
+#include "genome.h"
 #include "platform.h"
 
 namespace {
-
-void say(const std::string& message) {
-    write_line(stderr, message);
-    std::fflush(stderr);
-}
 
 enum class read_result { ok, unreadable, bad_gzip };
 
@@ -84,7 +79,7 @@ struct genome_builder {
     std::string id;           // of the last header
     bool in_record = false, record_kept = false;
     std::size_t record_length = 0;
-    bool failed = false;
+    error failed;
 
     genome_builder(genome& into, const read_options& how, const std::string& file) : g(into), opt(how), name(file) {}
 
@@ -128,9 +123,8 @@ struct genome_builder {
             if (opt.keep_ids) id = first_word(l);
         } else if (!l.empty()) {
             if (!in_record) {
-                say("pairhunt: '" + name + "' is not FASTA: line " + std::to_string(line_no) +
-                    " comes before the first '>' header");
-                failed = true;
+                failed = fail("'" + name + "' is not FASTA: line " + std::to_string(line_no) +
+                              " comes before the first '>' header");
                 return;
             }
             record_length += l.size();
@@ -159,22 +153,20 @@ struct genome_builder {
         return !failed;
     }
 
-    bool finish() {
+    error finish() {
         if (!failed && !carry.empty()) line(carry);
         if (!failed && opt.format == genome_format::fasta) close_record();
-        return !failed;
+        return failed;
     }
 };
 
 }  // namespace
 
-bool read_genome(const std::string& name, genome& g, const read_options& opt, std::size_t& total) {
+error read_genome(const std::string& name, genome& g, const read_options& opt, std::size_t& total) {
     const bool from_stdin = name == "-";
     std::FILE* f = from_stdin ? stdin : std::fopen(name.c_str(), "rb");
-    if (!f) {
-        say("Couldn't open input file '" + name + "'.");
-        return false;
-    }
+    const error unreadable = fail_verbatim("Couldn't open input file '" + name + "'.");
+    if (!f) return unreadable;
     const std::size_t bytes_before = g.bytes.size(), size_before = g.ends.size(), ids_before = g.ids.size();
     struct stat st;
     if (opt.keep_from == 0 && opt.keep_to == static_cast<std::size_t>(-1) && fstat(fileno(f), &st) == 0 &&
@@ -187,20 +179,21 @@ bool read_genome(const std::string& name, genome& g, const read_options& opt, st
         return b.feed(p, text_mode_filter(p, n, ended)) && !ended;
     });
     if (!from_stdin) std::fclose(f);
-    const bool ok = r == read_result::ok && b.finish();
-    if (r == read_result::unreadable) say("Couldn't open input file '" + name + "'.");
-    if (r == read_result::bad_gzip) say("pairhunt: '" + name + "': corrupt or truncated gzip data");
-    if (!ok) {
+    error e = r == read_result::unreadable ? unreadable
+              : r == read_result::bad_gzip ? fail("'" + name + "': corrupt or truncated gzip data")
+                                           : b.finish();
+    if (e) {
         g.bytes.resize(bytes_before);
         g.ends.resize(size_before);
         g.ids.resize(ids_before);
-        return false;
+        return e;
     }
     total = b.count;
-    return true;
+    return e;
 }
 
 std::size_t read_genome(std::string name, genome& g) {
     std::size_t total = 0;
-    return read_genome(name, g, read_options{}, total) ? genome_size(g) : 0;
+    const error e = read_genome(name, g, read_options{}, total);
+    return exit_status(e) == 0 ? genome_size(g) : 0;
 }

@@ -9,14 +9,12 @@
 // both streams sequential. Diagonals are visited one at a time, each over
 // the positions where it overlaps the query.
 //
-// Sums are biased by +4 per position (entries 0..15): exact in 8 bits for
+// Sums carry score_bias per position (entries 0..15): exact in 8 bits for
 // 17 positions, then widened into 16-bit sums (even and odd lanes apart,
 // exact for 4352 positions) and those into 32-bit sums. The bias comes off
 // per diagonal: every lane takes the same positions, and a lane past its
-// target's end reads class 26, whose entry is the bias alone.
+// target's end reads other_class, whose entry is the bias alone.
 #include <immintrin.h>
-
-#include <cstdlib>
 
 #include "kernel.h"
 
@@ -89,7 +87,6 @@ inline void widen(__m512i acc, __m512i* a16) {
 void diag_batch_avx512vbmi(const batch_view& b) {
     // Per-lane lengths and admitted diagonals, in the 32-bit sums' order.
     alignas(64) std::int32_t m32[64], lo32[64], hi32[64], best32[64];
-    std::int64_t d_lo = b.n, d_hi = -b.width;
     for (int v = 0; v < 4; ++v)
         for (int e = 0; e < 16; ++e) {
             const int j = lane_of(v, e);
@@ -97,33 +94,23 @@ void diag_batch_avx512vbmi(const batch_view& b) {
             m32[v * 16 + e] = static_cast<std::int32_t>(b.m[j]);
             lo32[v * 16 + e] = on ? static_cast<std::int32_t>(b.lo[j]) : 1;
             hi32[v * 16 + e] = on ? static_cast<std::int32_t>(b.hi[j]) : 0;
-            if (on) {
-                d_lo = at_most(d_lo, b.lo[j]);
-                d_hi = at_least(d_hi, b.hi[j]);
-            }
         }
     __m512i m[4], lo[4], hi[4], best[4];
     for (int v = 0; v < 4; ++v) {
         m[v] = _mm512_load_si512(m32 + 16 * v);
         lo[v] = _mm512_load_si512(lo32 + 16 * v);
         hi[v] = _mm512_load_si512(hi32 + 16 * v);
-        best[v] = _mm512_set1_epi32(-1000000);
+        best[v] = _mm512_set1_epi32(no_score);
     }
-    if (d_lo > d_hi) {
-        for (int j = 0; j < 64; ++j) b.best[j] = -1000000;
-        return;
-    }
+    const std::int64_t d_lo = b.d_lo, d_hi = b.d_hi;
     // Diagonal d overlaps the query at target positions max(0, -d) ..
     // min(width, n - d) - 1. The positions are taken in tiles of
     // steps_8bit, every diagonal per tile, so that the tile's class rows and
     // the query rows it meets stay in the first-level cache; each
-    // diagonal's 16-bit sums wait in acc16 between tiles.
+    // diagonal's 16-bit sums wait in acc16 between tiles, and go into its
+    // 32-bit sums in sum32 every 256 tiles.
     const std::int64_t diagonals = d_hi - d_lo + 1;
-    // malloc, not a standard container: nothing inline from the standard
-    // headers may be built for this instruction set.
-    const std::size_t acc_bytes = static_cast<std::size_t>(6 * diagonals) * sizeof(__m512i);
-    auto* acc16 = static_cast<__m512i*>(std::aligned_alloc(64, acc_bytes));
-    if (!acc16) std::abort();
+    auto* acc16 = reinterpret_cast<__m512i*>(b.sums);
     __m512i* sum32 = acc16 + 2 * diagonals;
     for (std::int64_t i = 0; i < 6 * diagonals; ++i) acc16[i] = _mm512_setzero_si512();
     const std::int64_t q_first = at_least(0, -d_hi), q_last = at_most(b.width, b.n - d_lo);
@@ -156,20 +143,22 @@ void diag_batch_avx512vbmi(const batch_view& b) {
     }
     for (std::int64_t d = d_lo; d <= d_hi; ++d) {
         const std::int64_t q_begin = at_least(0, -d), q_end = at_most(b.width, b.n - d);
-        // score = sum - 4 * steps - 4 * (|d| + |d + m - n|), kept where d is
-        // admitted for the lane.
+        // score = sum - score_bias * steps - overhang_penalty * overhang,
+        // where overhang = |d| + |d + m - n|; kept where d is admitted for
+        // the lane.
         const __m512i dv = _mm512_set1_epi32(static_cast<std::int32_t>(d));
-        const __m512i fixed = _mm512_set1_epi32(static_cast<std::int32_t>(4 * (q_end - q_begin) + 4 * (d < 0 ? -d : d)));
+        const __m512i fixed = _mm512_set1_epi32(
+            static_cast<std::int32_t>(score_bias * (q_end - q_begin) + overhang_penalty * (d < 0 ? -d : d)));
         const __m512i end_shift = _mm512_set1_epi32(static_cast<std::int32_t>(d - b.n));
         const __m512i* sums = &sum32[static_cast<std::size_t>(4 * (d - d_lo))];
         for (int v = 0; v < 4; ++v) {
             const __m512i end_overhang = _mm512_abs_epi32(_mm512_add_epi32(m[v], end_shift));
-            const __m512i score = _mm512_sub_epi32(_mm512_sub_epi32(sums[v], fixed), _mm512_slli_epi32(end_overhang, 2));
+            const __m512i penalty = _mm512_mullo_epi32(end_overhang, _mm512_set1_epi32(overhang_penalty));
+            const __m512i score = _mm512_sub_epi32(_mm512_sub_epi32(sums[v], fixed), penalty);
             const __mmask16 admitted = _mm512_cmple_epi32_mask(lo[v], dv) & _mm512_cmple_epi32_mask(dv, hi[v]);
             best[v] = _mm512_mask_max_epi32(best[v], admitted, best[v], score);
         }
     }
-    std::free(acc16);
     for (int v = 0; v < 4; ++v) _mm512_store_si512(best32 + 16 * v, best[v]);
     for (int v = 0; v < 4; ++v)
         for (int e = 0; e < 16; ++e) b.best[lane_of(v, e)] = best32[v * 16 + e];

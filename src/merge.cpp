@@ -4,9 +4,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
-#include "pairhunt.h"
+#include "hits.h"
 #include "platform.h"
 #include "report.h"
 
@@ -14,17 +13,14 @@ namespace {
 
 struct part_line {
     std::size_t query;
-    long long target;  // -1: no comparable target in that part
-    std::int32_t score;
+    best_match hit;    // index -1: no comparable target in that part
     std::size_t file;  // which part it came from
 };
 
-const auto fail = report_error;
-
 // Reads one part report's lines onto lines.
-bool read_part(const std::string& name, std::size_t file, std::vector<part_line>& lines) {
+error read_part(const std::string& name, std::size_t file, std::vector<part_line>& lines) {
     std::FILE* f = std::fopen(name.c_str(), "rb");
-    if (!f) return fail("cannot open part report '" + name + "': " + std::strerror(errno));
+    if (!f) return fail_errno("cannot open part report '" + name + "'", errno);
     std::string text;
     char buf[1 << 16];
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
@@ -42,44 +38,42 @@ bool read_part(const std::string& name, std::size_t file, std::vector<part_line>
         if (line == "[End]") {
             if (text.find_first_not_of("\r\n", std::min(at, text.size())) != std::string::npos)
                 return fail("'" + name + "': text after its [End] line");
-            return true;
+            return {};
         }
         const std::size_t t1 = line.find('\t'), t2 = t1 == std::string_view::npos ? t1 : line.find('\t', t1 + 1);
         long long h = 0, k = 0, score = 0;
-        const bool ok = t2 != std::string_view::npos &&
-                        whole_number(line.substr(0, t1), 0, INT64_MAX / 2, h) &&
+        const bool ok = t2 != std::string_view::npos && whole_number(line.substr(0, t1), 0, INT64_MAX / 2, h) &&
                         whole_number(line.substr(t1 + 1, t2 - t1 - 1), -1, INT64_MAX / 2, k) &&
-                        whole_number(line.substr(t2 + 1), INT32_MIN, INT32_MAX, score) &&
+                        whole_number(line.substr(t2 + 1), INT64_MIN / 2, INT64_MAX / 2, score) &&
                         (k == -1) == (score == no_score);
         if (!ok) return fail("'" + name + "': line " + std::to_string(line_no) + " is not a report line");
-        lines.push_back({static_cast<std::size_t>(h), k, static_cast<std::int32_t>(score), file});
+        lines.push_back({static_cast<std::size_t>(h), {k, score}, file});
     }
     return fail("'" + name + "' has no [End] line: it is not a whole part report");
 }
 
 }  // namespace
 
-int merge_parts(const std::vector<std::string>& files, std::size_t top) {
-    if (files.empty()) return fail("--merge needs the part reports to merge"), 1;
+error merge_parts(const std::vector<std::string>& files, std::size_t top) {
+    if (files.empty()) return fail("--merge needs the part reports to merge");
     std::vector<part_line> lines;
     for (std::size_t f = 0; f < files.size(); ++f)
-        if (!read_part(files[f], f, lines)) return 1;
+        if (error e = read_part(files[f], f, lines)) return e;
     // Parts that overlap may both hold a pair, but never with two scores.
     std::vector<part_line> pairs(lines);
     std::stable_sort(pairs.begin(), pairs.end(), [](const part_line& a, const part_line& b) {
-        return a.query != b.query ? a.query < b.query : a.target < b.target;
+        return a.query != b.query ? a.query < b.query : a.hit.index < b.hit.index;
     });
     for (std::size_t i = 1; i < pairs.size(); ++i)
-        if (pairs[i].target >= 0 && pairs[i].query == pairs[i - 1].query && pairs[i].target == pairs[i - 1].target &&
-            pairs[i].score != pairs[i - 1].score)
+        if (pairs[i].hit.index >= 0 && pairs[i].query == pairs[i - 1].query &&
+            pairs[i].hit.index == pairs[i - 1].hit.index && pairs[i].hit.score != pairs[i - 1].hit.score)
             return fail("'" + files[pairs[i - 1].file] + "' and '" + files[pairs[i].file] + "' give sequence " +
-                        std::to_string(pairs[i].query) + " two scores against " + std::to_string(pairs[i].target)), 1;
-    // By query, then best first: higher score, then lower target; the -1
-    // lines last.
+                        std::to_string(pairs[i].query) + " two scores against " + std::to_string(pairs[i].hit.index));
+    // By query, then by rank; the -1 lines last.
     std::sort(lines.begin(), lines.end(), [](const part_line& a, const part_line& b) {
         if (a.query != b.query) return a.query < b.query;
-        if (a.score != b.score) return a.score > b.score;
-        return a.target < b.target;
+        if ((a.hit.index < 0) != (b.hit.index < 0)) return b.hit.index < 0;
+        return ranks_before(a.hit.score, a.hit.index, b.hit);
     });
     std::string out;
     std::size_t expected = 0;
@@ -87,20 +81,20 @@ int merge_parts(const std::vector<std::string>& files, std::size_t top) {
         const std::size_t h = lines[i].query;
         if (h != expected)
             return fail("the parts hold no line for sequence " + std::to_string(expected) +
-                        " of the first genome: a part is missing"), 1;
+                        " of the first genome: a part is missing");
         std::size_t written = 0;
         long long last_target = -2;
         for (; i < lines.size() && lines[i].query == h; ++i) {
-            const part_line& l = lines[i];
-            if (l.target < 0 || l.target == last_target || written == top) continue;
-            last_target = l.target;  // a pair two parts both hold counts once
-            out += report_line(h, l.target, l.score);
+            const best_match& hit = lines[i].hit;
+            if (hit.index < 0 || hit.index == last_target || written == top) continue;
+            last_target = hit.index;  // a pair two parts both hold counts once
+            out += report_line(h, hit.index, hit.score);
             ++written;
         }
         if (written == 0) out += report_line(h, -1, no_score);
         ++expected;
     }
-    out += "[End]\r\n";
-    errno = 0;
-    return write_bytes(stdout, out) ? 0 : report_not_written(errno);
+    out += report_end;
+    if (int err = write_bytes(stdout, out)) return fail_errno("couldn't write the report", err);
+    return {};
 }

@@ -1,12 +1,15 @@
-// The command line: pairhunt's own options by their exact names, the rest
-// positional.
+// The command line: the three positionals, pairhunt's own options (one
+// table defines each once: its name, its value, its help and its check),
+// the usage text and the mld conversion.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "kernel.h"
+#include "error.h"
 
 enum class report_format { report, tsv };
 
@@ -18,7 +21,7 @@ struct slice {
 struct run_options {
     std::vector<std::string> positional;
     int threads = 0;                      // 0: every CPU the process may use
-    const kernel_info* kernel = nullptr;  // nullptr: the fastest this CPU runs
+    std::string kernel;                   // empty: the fastest this CPU runs
     report_format format = report_format::report;
     std::size_t top = 0;                  // 0: only the best match
     slice part, target_part;              // of the first and second genome
@@ -29,9 +32,15 @@ struct run_options {
 // Parses args (without the program name). An argument is an option only
 // when it is exactly one of the option names ("--threads 4" or
 // "--threads=4" for those that take a value); every other argument, "-5"
-// and "--3" included, is positional. On a bad option writes one line to
-// stderr and returns false.
-bool parse_options(const std::vector<std::string>& args, run_options& opt);
+// and "--3" included, is positional.
+error parse_options(const std::vector<std::string>& args, run_options& opt);
 
-// The option list that --help prints after the usage text.
-const char* const* option_help();
+// The usage text, one line an element.
+const std::vector<std::string>& usage_lines();
+// What --help prints after the usage text, one line an element.
+std::vector<std::string> option_help();
+
+// The mld argument as a percentage: leading white space, an optional sign
+// and decimal digits (saturating at the 32-bit limits; no digits reads as
+// 0), then clamped to 0..100. Anything after the number is ignored.
+std::int32_t parse_mld(std::string_view text);

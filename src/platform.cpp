@@ -1,6 +1,10 @@
 #include "platform.h"
 
+#include <sched.h>
+
+#include <cerrno>
 #include <cstring>
+#include <thread>
 
 std::size_t text_mode_filter(char* buf, std::size_t n, bool& ended) {
     if (const void* z = std::memchr(buf, 0x1a, n)) {
@@ -15,20 +19,17 @@ std::size_t text_mode_filter(char* buf, std::size_t n, bool& ended) {
     return static_cast<std::size_t>(w - buf);
 }
 
-bool write_bytes(std::FILE* f, std::string_view bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    return std::fflush(f) == 0 && !std::ferror(f);
+int write_bytes(std::FILE* f, std::string_view bytes) {
+    errno = 0;
+    const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), f);
+    if (std::fflush(f) == 0 && written == bytes.size() && !std::ferror(f)) return 0;
+    return errno ? errno : EIO;
 }
 
-bool write_line(std::FILE* f, std::string_view line) {
+int write_line(std::FILE* f, std::string_view line) {
     std::string with_end(line);
     with_end += "\r\n";
     return write_bytes(f, with_end);
-}
-
-bool report_error(const std::string& message) {
-    write_line(stderr, "pairhunt: " + message);
-    return false;
 }
 
 bool whole_number(std::string_view text, long long lo, long long hi, long long& out) {
@@ -76,4 +77,10 @@ std::vector<std::string> expand_response_files(int argc, char** argv) {
         }
     }
     return args;
+}
+
+int available_cpus() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }

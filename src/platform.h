@@ -1,6 +1,7 @@
-// Text-mode file input, CR LF output lines and response-file arguments:
-// the conventions of the platform pairhunt's formats were first written on,
-// kept so that files and scripts made for those formats work unchanged.
+// What pairhunt takes from the system: text-mode file input, CR LF output
+// lines and response-file arguments (the conventions of the platform its
+// formats were first written on, kept so that files and scripts made for
+// them work unchanged), and the CPUs it may use.
 #pragma once
 
 #include <cstddef>
@@ -14,17 +15,12 @@
 // and `ended` is set). Returns the number of bytes kept.
 std::size_t text_mode_filter(char* buf, std::size_t n, bool& ended);
 
-// Writes line and a CR LF line end to f and flushes it. Returns false when
-// the stream has failed, now or before.
-bool write_line(std::FILE* f, std::string_view line);
-
-// Writes bytes to f as they are and flushes it. Returns false when the
-// stream has failed, now or before.
-bool write_bytes(std::FILE* f, std::string_view bytes);
-
-// Writes "pairhunt: " and message as one line on stderr. Returns false, so
-// that a failed check can end with it.
-bool report_error(const std::string& message);
+// Writes bytes to f as they are and flushes it. Returns 0, or the errno
+// value of the failure (EIO when the system gave none), also for a stream
+// that had failed before.
+int write_bytes(std::FILE* f, std::string_view bytes);
+// The same for line and a CR LF line end.
+int write_line(std::FILE* f, std::string_view line);
 
 // text as a whole number from lo to hi (decimal digits, an optional
 // leading '-', nothing else), into out.
@@ -34,3 +30,6 @@ bool whole_number(std::string_view text, long long lo, long long hi, long long& 
 // '@' replaced by the white-space-separated words of the file the rest of it
 // names. An argument whose file cannot be read stays as it is.
 std::vector<std::string> expand_response_files(int argc, char** argv);
+
+// The CPUs this process may run on (its affinity mask).
+int available_cpus();

@@ -1,14 +1,13 @@
-// What pairhunt writes: report lines, tab-separated pairs, and the
-// progress display.
+// What pairhunt writes: report lines and tab-separated pairs.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "pairhunt.h"
-#include "sweep.h"
+#include "genome.h"
+#include "hits.h"
 
 // The report lines of query h, each "h TAB k TAB score" with a CR LF line
 // end; "h TAB -1 TAB -1000000" when it has no hit. h and the hits' indices
@@ -16,7 +15,9 @@
 std::string report_lines(const genome& first, std::size_t h, const genome& second,
                          const std::vector<best_match>& hits);
 // One report line.
-std::string report_line(std::size_t h, long long k, std::int32_t score);
+std::string report_line(std::size_t h, long long k, std::int64_t score);
+// The line that ends a report, line end included.
+extern const char* const report_end;
 
 // The tab-separated line of query h and its hit, with a LF line end:
 // query id, target id, score, query length, target length, best diagonal,
@@ -24,18 +25,3 @@ std::string report_line(std::size_t h, long long k, std::int32_t score);
 std::string tsv_line(const genome& first, std::size_t h, const genome& second, const best_match& hit,
                      std::int32_t mld);
 std::string tsv_header();
-
-// Says on stderr that the report could not be written, and why (err is an
-// errno value, or 0); returns the exit status 1.
-int report_not_written(int err);
-
-// A one-line progress display on stderr, shown only when stderr is a
-// terminal and not turned off.
-struct progress {
-    bool shown = false;
-    std::size_t total = 0;
-    std::chrono::steady_clock::time_point start, last;
-};
-progress start_progress(std::size_t total, bool quiet);
-void update_progress(progress& p, std::size_t done);
-void end_progress(progress& p);

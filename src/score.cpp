@@ -1,9 +1,5 @@
 #include "score.h"
 
-#include "pairhunt.h"
-
-std::int32_t max_len_dif = 50;
-
 namespace {
 
 // BLOSUM62 as NCBI distributes it, in its own letter order (without '*').
@@ -63,6 +59,31 @@ const byte_table& tab() {
     return t;
 }
 
+// Every admitted diagonal, one lookup per position: the score, and with
+// count_identity the best diagonal's place, overlap and identities too.
+template <bool count_identity>
+diagonal_detail scan_diagonals(std::string_view s, std::string_view t, std::int32_t mld) {
+    const byte_table& table = tab();
+    const std::int64_t n = static_cast<std::int64_t>(s.size());
+    const std::int64_t m = static_cast<std::int64_t>(t.size());
+    const diag_range r = admitted_diagonals_mld(n, m, mld);
+    diagonal_detail best{no_score, 0, 0, 0};
+    for (std::int64_t d = r.lo; d <= r.hi; ++d) {
+        std::int64_t sum = -overhang_penalty * overhang(d, n - m), same = 0;
+        const std::int64_t begin = d > 0 ? d : 0, end = n < d + m ? n : d + m;
+        for (std::int64_t p = begin; p < end; ++p) {
+            const auto a = static_cast<unsigned char>(s[p]), b = static_cast<unsigned char>(t[p - d]);
+            sum += table[a][b];
+            if (count_identity) {
+                const unsigned folded = a | 0x20u;
+                same += folded >= 'a' && folded <= 'z' && folded == (b | 0x20u);
+            }
+        }
+        if (sum > best.score) best = {sum, d, end - begin, same};
+    }
+    return best;
+}
+
 }  // namespace
 
 const letter_table blosum62 = make_blosum62();
@@ -70,12 +91,12 @@ const letter_table blosum62 = make_blosum62();
 std::int32_t byte_score(unsigned char a, unsigned char b) { return tab()[a][b]; }
 
 diag_range admitted_diagonals(std::int64_t n, std::int64_t m, std::int64_t bound) {
-    // overhang(d) = |d| + |d - (n - m)|: it is |n - m| between 0 and n - m
-    // and grows by 2 per step outside, so the admitted d are those with
+    // overhang(d) is |n - m| between 0 and n - m and grows by 2 per step
+    // outside, so the admitted d are those with
     // n - m - bound <= 2d <= n - m + bound, within -(m - 1) .. n - 1.
-    std::int64_t delta = n - m;
+    const std::int64_t delta = n - m;
     if (bound < (delta < 0 ? -delta : delta)) return {1, 0};
-    std::int64_t twice_lo = delta - bound, twice_hi = delta + bound;
+    const std::int64_t twice_lo = delta - bound, twice_hi = delta + bound;
     std::int64_t lo = twice_lo >= 0 ? (twice_lo + 1) / 2 : -((-twice_lo) / 2);
     std::int64_t hi = twice_hi >= 0 ? twice_hi / 2 : -((-twice_hi + 1) / 2);
     if (lo < -(m - 1)) lo = -(m - 1);
@@ -84,52 +105,16 @@ diag_range admitted_diagonals(std::int64_t n, std::int64_t m, std::int64_t bound
 }
 
 std::int64_t admitted_cells(std::int64_t n, std::int64_t m, std::int32_t mld) {
-    diag_range r = admitted_diagonals(n, m, len_bound(n, m, mld));
+    const diag_range r = admitted_diagonals_mld(n, m, mld);
     std::int64_t cells = 0;
     for (std::int64_t d = r.lo; d <= r.hi; ++d) cells += (n < d + m ? n : d + m) - (d > 0 ? d : 0);
     return cells;
 }
 
-std::int32_t fasta_score_plain(std::string_view s, std::string_view t, std::int32_t mld) {
-    const byte_table& table = tab();
-    const std::int64_t n = static_cast<std::int64_t>(s.size());
-    const std::int64_t m = static_cast<std::int64_t>(t.size());
-    const std::int64_t bound = len_bound(n, m, mld);
-    if (bound < (n > m ? n - m : m - n)) return no_score;
-    std::int64_t best = no_score;
-    for (std::int64_t d = -(m - 1); d <= n - 1; ++d) {
-        std::int64_t overhang = (d < 0 ? -d : d) + (d + m - n < 0 ? n - m - d : d + m - n);
-        if (overhang > bound) continue;
-        std::int64_t sum = -4 * overhang;
-        std::int64_t end = n < d + m ? n : d + m;
-        for (std::int64_t p = d > 0 ? d : 0; p < end; ++p)
-            sum += table[static_cast<unsigned char>(s[p])][static_cast<unsigned char>(t[p - d])];
-        if (sum > best) best = sum;
-    }
-    return static_cast<std::int32_t>(best);
+std::int64_t fasta_score(std::string_view s, std::string_view t, std::int32_t mld) {
+    return scan_diagonals<false>(s, t, mld).score;
 }
 
 diagonal_detail best_diagonal(std::string_view s, std::string_view t, std::int32_t mld) {
-    const byte_table& table = tab();
-    const std::int64_t n = static_cast<std::int64_t>(s.size());
-    const std::int64_t m = static_cast<std::int64_t>(t.size());
-    const diag_range r = admitted_diagonals(n, m, len_bound(n, m, mld));
-    diagonal_detail best{no_score, 0, 0, 0};
-    for (std::int64_t d = r.lo; d <= r.hi; ++d) {
-        const std::int64_t overhang = (d < 0 ? -d : d) + (d + m - n < 0 ? n - m - d : d + m - n);
-        std::int64_t sum = -4 * overhang, same = 0;
-        const std::int64_t begin = d > 0 ? d : 0, end = n < d + m ? n : d + m;
-        for (std::int64_t p = begin; p < end; ++p) {
-            const auto a = static_cast<unsigned char>(s[p]), b = static_cast<unsigned char>(t[p - d]);
-            sum += table[a][b];
-            const unsigned folded = a | 0x20u;
-            same += folded >= 'a' && folded <= 'z' && folded == (b | 0x20u);
-        }
-        if (sum > best.score) best = {static_cast<std::int32_t>(sum), d, end - begin, same};
-    }
-    return best;
-}
-
-std::int32_t fasta_score(std::string_view s, std::string_view t) {
-    return fasta_score_plain(s, t, max_len_dif);
+    return scan_diagonals<true>(s, t, mld);
 }

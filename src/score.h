@@ -1,10 +1,18 @@
-// The letter substitution table and the pieces of the diagonal score that
-// the plain scorer and the vector kernels share.
+// The letter substitution table and the diagonal score: the definitions
+// every scorer, plain or vector, is held to.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
+
+// Marks a pair that is not compared, and starts every best-match search: a
+// score must be above it to count.
+constexpr std::int32_t no_score = -1000000;
+
+// What each position of overhang costs: a diagonal's sum is reduced by
+// this times its overhang.
+constexpr std::int32_t overhang_penalty = 4;
 
 // BLOSUM62 over the letters A..Z (row: first sequence's letter, column:
 // second's). J, O and U score 0 against everything.
@@ -20,27 +28,42 @@ inline std::int64_t len_bound(std::int64_t n, std::int64_t m, std::int32_t mld) 
     return (n > m ? n : m) * mld / 100;
 }
 
+// The overhang of diagonal d of a pair whose lengths differ by delta = n - m:
+// the offset between the two starts plus the offset between the two ends.
+// On diagonal d, t[q] lies against s[q + d].
+// Always inlined: the vector kernels use it too, and no copy of it built for
+// their instruction sets may be left for others to link to.
+template <typename I>
+[[gnu::always_inline]] constexpr I overhang(I d, I delta) {
+    return (d < 0 ? -d : d) + (d - delta < 0 ? delta - d : d - delta);
+}
+
 // The admitted diagonals of an n by m pair form one interval [lo, hi]
-// (empty when lo > hi). On diagonal d, t[q] lies against s[q + d]; its
-// overhang is |d| + |d + m - n| and it is admitted when that is <= bound.
+// (empty when lo > hi): those whose overhang is at most bound.
 struct diag_range {
     std::int64_t lo, hi;
 };
 diag_range admitted_diagonals(std::int64_t n, std::int64_t m, std::int64_t bound);
+inline diag_range admitted_diagonals_mld(std::int64_t n, std::int64_t m, std::int32_t mld) {
+    return admitted_diagonals(n, m, len_bound(n, m, mld));
+}
 
 // The residue pairs a pair's score sums: the overlaps of its admitted
 // diagonals (0 when the pair is not compared). What GCUPS figures count.
 std::int64_t admitted_cells(std::int64_t n, std::int64_t m, std::int32_t mld);
 
+// The plain scorer: every admitted diagonal, one table lookup per position,
+// sums in 64 bits. The best diagonal's score of s against t under the
+// length-difference limit mld (percent), or no_score when no diagonal is
+// admitted or none scores above it. Every other scorer is tested against it.
+std::int64_t fasta_score(std::string_view s, std::string_view t, std::int32_t mld);
+
 // A pair's best diagonal in detail: the first of the equally best ones.
 struct diagonal_detail {
-    std::int32_t score;      // as fasta_score_plain gives it
+    std::int64_t score;      // as fasta_score gives it
     std::int64_t diagonal;   // d: t[q] lies against s[q + d]
     std::int64_t overlap;    // positions where the two overlap on it
     std::int64_t identical;  // of those, the same letter (case ignored)
 };
 // Only for pairs that score above no_score.
 diagonal_detail best_diagonal(std::string_view s, std::string_view t, std::int32_t mld);
-
-// The plain scorer: every diagonal, one table lookup per position.
-std::int32_t fasta_score_plain(std::string_view s, std::string_view t, std::int32_t mld);

@@ -1,21 +1,39 @@
-// Small fixtures for the tests: scratch files and runs of the built binary.
+// Small fixtures for the tests: scratch directories, random proteins and
+// runs of the built binary.
 #pragma once
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
-// A fresh scratch directory for one test.
-inline std::string scratch_dir() {
-    std::string pattern = "/tmp/pairhunt-test-XXXXXX";
-    if (!mkdtemp(pattern.data())) std::abort();
-    return pattern;
-}
+// A fresh directory under the temporary directory (TMPDIR, or /tmp),
+// removed with all it holds when the test is done with it.
+class scratch_dir {
+public:
+    scratch_dir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pairhunt-test-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        path_ = pattern;
+    }
+    ~scratch_dir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    scratch_dir(const scratch_dir&) = delete;
+    scratch_dir& operator=(const scratch_dir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
 
 inline void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -26,6 +44,33 @@ inline std::string read_file(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// n random bytes from alphabet (every byte value when it is empty).
+inline std::string random_protein(std::mt19937& rng, std::size_t n,
+                                  const std::string& alphabet = "ACDEFGHIKLMNPQRSTVWY") {
+    std::string s(n, 'A');
+    for (auto& c : s) c = alphabet.empty() ? static_cast<char>(rng() % 256) : alphabet[rng() % alphabet.size()];
+    return s;
+}
+
+// count random proteins of lo..hi residues; about one in six repeats an
+// earlier one, so that scores tie and the lower index must win.
+inline std::vector<std::string> random_proteins(std::mt19937& rng, std::size_t count, std::size_t lo, std::size_t hi,
+                                                const std::string& alphabet = "ACDEFGHIKLMNPQRSTVWY") {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < count; ++i)
+        out.push_back(!out.empty() && rng() % 6 == 0 ? out[rng() % out.size()]
+                                                      : random_protein(rng, lo + rng() % (hi - lo + 1), alphabet));
+    return out;
+}
+
+// A genome file of seqs, each on one line under the header
+// ">PREFIX<index> some description".
+inline std::string as_genome_file(const std::vector<std::string>& seqs, const std::string& prefix) {
+    std::string out;
+    for (std::size_t i = 0; i < seqs.size(); ++i) out += ">" + prefix + std::to_string(i) + " some description\n" + seqs[i] + "\n";
+    return out;
 }
 
 inline std::string shell_quote(const std::string& s) {
@@ -39,18 +84,21 @@ struct cli_result {
     int status;
 };
 
-// Runs the built pairhunt with args in dir. stdout_redirect replaces the
-// capture of standard output (e.g. ">/dev/full" or ">&-"); standard input
-// is stdin_path.
+// Runs the built pairhunt with args in the directory dir. stdout_redirect
+// replaces the capture of standard output (e.g. ">/dev/full" or ">&-");
+// standard input is stdin_path. What it prints is caught in a scratch
+// directory of its own.
+inline void gzip_file(const std::string& from, const std::string& to) {
+    if (std::system(("gzip -c " + shell_quote(from) + " > " + shell_quote(to)).c_str()) != 0) std::abort();
+}
+
 inline cli_result run_cli(const std::string& dir, const std::vector<std::string>& args,
                           const std::string& stdout_redirect = "", const std::string& stdin_path = "/dev/null") {
+    const scratch_dir capture;
     std::string cmd = "cd " + shell_quote(dir) + " && " + shell_quote(PAIRHUNT_BIN);
     for (const auto& a : args) cmd += " " + shell_quote(a);
-    cmd += stdout_redirect.empty() ? " >" + shell_quote(dir + "/.out") : " " + stdout_redirect;
-    cmd += " 2>" + shell_quote(dir + "/.err") + " <" + shell_quote(stdin_path);
-    int raw = std::system(cmd.c_str());
-    cli_result r{read_file(dir + "/.out"), read_file(dir + "/.err"), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
-    std::remove((dir + "/.out").c_str());
-    std::remove((dir + "/.err").c_str());
-    return r;
+    cmd += stdout_redirect.empty() ? " >" + shell_quote(capture / "out") : " " + stdout_redirect;
+    cmd += " 2>" + shell_quote(capture / "err") + " <" + shell_quote(stdin_path);
+    const int raw = std::system(cmd.c_str());
+    return {read_file(capture / "out"), read_file(capture / "err"), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
 }

@@ -1,12 +1,14 @@
+// The command line through the built binary: arguments, the best-match
+// report, options, messages and exit statuses.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
-#include "driver.h"
-#include "kernel.h"
 #include "helpers.h"
+#include "kernel.h"
+#include "options.h"
 
 namespace {
 
@@ -30,9 +32,9 @@ TEST(ParseMld, ConvertsSaturatesAndClamps) {
 }
 
 TEST(Cli, TooFewArgumentsPrintUsage) {
-    const std::string dir = scratch_dir();
+    const scratch_dir dir;
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"a"}, {"a", "b"}}) {
-        cli_result r = run_cli(dir, args);
+        cli_result r = run_cli(dir.path(), args);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, usage);
         EXPECT_EQ(r.status, 1);
@@ -60,11 +62,11 @@ TEST(Cli, ReportsBestMatchPerSequence) {
         {"mld 50xyz acts as 50", "AW\n", "W\n", "50xyz", "0\t0\t7\r\n"},
         {"negative best score", "W\n", "P\n", "0", "0\t0\t-4\r\n"},
     };
-    const std::string dir = scratch_dir();
+    const scratch_dir dir;
     for (const auto& c : cases) {
-        write_file(dir + "/1", c.first);
-        write_file(dir + "/2", c.second);
-        cli_result r = run_cli(dir, {"1", "2", c.mld});
+        write_file(dir / "1", c.first);
+        write_file(dir / "2", c.second);
+        cli_result r = run_cli(dir.path(), {"1", "2", c.mld});
         EXPECT_EQ(r.out, c.report + "[End]\r\n") << c.what;
         EXPECT_EQ(r.err, "") << c.what;
         EXPECT_EQ(r.status, 0) << c.what;
@@ -72,10 +74,10 @@ TEST(Cli, ReportsBestMatchPerSequence) {
 }
 
 TEST(Cli, InputFailuresEndWithStatusOneAndNoReport) {
-    const std::string dir = scratch_dir();
-    write_file(dir + "/good", "ACD\n");
-    write_file(dir + "/headers", ">a\n>b\n\n");
-    mkdir((dir + "/adir").c_str(), 0755);
+    const scratch_dir dir;
+    write_file(dir / "good", "ACD\n");
+    write_file(dir / "headers", ">a\n>b\n\n");
+    mkdir((dir / "adir").c_str(), 0755);
     const struct {
         std::vector<std::string> args;
         std::string err;
@@ -88,7 +90,7 @@ TEST(Cli, InputFailuresEndWithStatusOneAndNoReport) {
         {{"good", "headers", "20"}, ""},
     };
     for (const auto& c : cases) {
-        cli_result r = run_cli(dir, c.args);
+        cli_result r = run_cli(dir.path(), c.args);
         EXPECT_EQ(r.out, "") << c.args[0];
         EXPECT_EQ(r.err, c.err) << c.args[0];
         EXPECT_EQ(r.status, 1) << c.args[0];
@@ -96,13 +98,13 @@ TEST(Cli, InputFailuresEndWithStatusOneAndNoReport) {
 }
 
 TEST(Cli, ResponseFilesSupplyArguments) {
-    const std::string dir = scratch_dir();
-    write_file(dir + "/args", " q.txt\r\n\tdb.txt  20\n");
-    cli_result r = run_cli(PAIRHUNT_EXAMPLES, {"@" + dir + "/args"});
+    const scratch_dir dir;
+    write_file(dir / "args", " q.txt\r\n\tdb.txt  20\n");
+    cli_result r = run_cli(PAIRHUNT_EXAMPLES, {"@" + dir / "args"});
     EXPECT_EQ(r.out, "0\t1\t30\r\n[End]\r\n");
     EXPECT_EQ(r.status, 0);
     // An unreadable response file stays an ordinary argument.
-    r = run_cli(dir, {"@nofile", "x", "1"});
+    r = run_cli(dir.path(), {"@nofile", "x", "1"});
     EXPECT_EQ(r.err, "Couldn't open input file '@nofile'.\r\n");
     EXPECT_EQ(r.status, 1);
 }
@@ -115,7 +117,6 @@ TEST(Cli, UnwritableReportFailsWithStatusOne) {
         {">/dev/full", "pairhunt: couldn't write the report: No space left on device\r\n"},
         {">&-", "pairhunt: couldn't write the report: Bad file descriptor\r\n"},
     };
-    const std::string dir = scratch_dir();
     for (const auto& c : cases) {
         cli_result r = run_cli(PAIRHUNT_EXAMPLES, {"q.txt", "db.txt", "20"}, c.redirect);
         EXPECT_EQ(r.err, c.err) << c.redirect;
@@ -123,30 +124,24 @@ TEST(Cli, UnwritableReportFailsWithStatusOne) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 TEST(Cli, SameReportForEveryKernelAndThreadCount) {
     const std::string ex = PAIRHUNT_EXAMPLES;
     const cli_result plain = run_cli(ex, {"--kernel", "scalar", "--threads", "1", "genome_a.txt", "genome_b.txt", "30"});
     ASSERT_EQ(plain.status, 0);
     ASSERT_EQ(plain.err, "");
-    for (const kernel_info& k : all_kernels()) {
-        if (!kernel_supported(k)) continue;
+    for (const kernel_info* k : runnable_kernels())
         for (const char* threads : {"1", "2", "3"}) {
-            cli_result r = run_cli(ex, {"genome_a.txt", "--kernel=" + std::string(k.name), "genome_b.txt",
+            cli_result r = run_cli(ex, {"genome_a.txt", "--kernel=" + std::string(k->name), "genome_b.txt",
                                         std::string("--threads=") + threads, "30"});
-            EXPECT_EQ(r.out, plain.out) << k.name << " " << threads;
+            EXPECT_EQ(r.out, plain.out) << k->name << " " << threads;
             EXPECT_EQ(r.status, 0);
         }
-    }
 }
 
-TEST(Cli, OptionsAreExactNamesOnly) {
-    const std::string dir = scratch_dir();
-    write_file(dir + "/1", "AW\n");
-    write_file(dir + "/2", "W\n");
+TEST(Cli, OptionsAreExactNamesWithCheckedValues) {
+    const scratch_dir dir;
+    write_file(dir / "1", "AW\n");
+    write_file(dir / "2", "W\n");
     const struct {
         std::vector<std::string> args;
         std::string out, err;
@@ -155,20 +150,47 @@ TEST(Cli, OptionsAreExactNamesOnly) {
         // Anything that is not exactly an option name is positional.
         {{"1", "2", "-5"}, "0\t-1\t-1000000\r\n[End]\r\n", "", 0},
         {{"1", "2", "--3"}, "0\t-1\t-1000000\r\n[End]\r\n", "", 0},
-        {{"1", "2", "--thread=2"}, "0\t-1\t-1000000\r\n[End]\r\n", "", 0},
         {{"--threads", "2", "1", "2", "50"}, "0\t0\t7\r\n[End]\r\n", "", 0},
         {{"1", "2", "--threads"}, "", "pairhunt: --threads needs a value\r\n", 1},
         {{"1", "2", "50", "--threads=0"}, "", "pairhunt: --threads takes a whole number from 1 to 4096, not '0'\r\n", 1},
         {{"1", "2", "50", "--threads", "2x"}, "", "pairhunt: --threads takes a whole number from 1 to 4096, not '2x'\r\n", 1},
         {{"--kernel", "nosuch", "1", "2", "50"}, "", "pairhunt: unknown kernel 'nosuch' (this build has: scalar, portable", 1},
         {{"--threads", "2", "1", "2"}, "", "Usage: ", 1},
+        {{"1", "2", "20", "--format", "csv"}, "", "pairhunt: unknown format 'csv' (formats: report, tsv)\r\n", 1},
+        {{"1", "2", "20", "--top", "0"}, "", "pairhunt: --top takes a whole number from 1 to 1000000, not '0'\r\n", 1},
+        {{"1", "2", "20", "--top=x"}, "", "pairhunt: --top takes a whole number from 1 to 1000000, not 'x'\r\n", 1},
+        {{"1", "2", "20", "--top", "2", "--reciprocal"}, "",
+         "pairhunt: --reciprocal keeps best hits only: it cannot be combined with --top\r\n", 1},
     };
     for (const auto& c : cases) {
-        cli_result r = run_cli(dir, c.args);
+        cli_result r = run_cli(dir.path(), c.args);
         EXPECT_EQ(r.out, c.out) << c.args.back();
         EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.args.back();
         EXPECT_EQ(r.status, c.status) << c.args.back();
     }
+}
+
+TEST(Cli, HelpVersionAndKernelListGoToStandardOutput) {
+    const scratch_dir dir;
+    cli_result r = run_cli(dir.path(), {"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind(usage + "options:\r\n", 0), 0u);
+    // Every option of the table has its line.
+    for (const char* name : {"--fasta ", "--format F ", "--header ", "--top K ", "--reciprocal ", "--part K/N ",
+                             "--target-part K/N ", "--merge ", "--threads N ", "--kernel NAME ", "--quiet ",
+                             "--help ", "--version "})
+        EXPECT_NE(r.out.find(std::string("\r\n  ") + name), std::string::npos) << name;
+    r = run_cli(dir.path(), {"--version", "--kernel", "scalar"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string("pairhunt ") + PAIRHUNT_VERSION + " (kernel scalar)\r\n");
+    r = run_cli(dir.path(), {"--kernel", "list"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    std::string expected;
+    for (const kernel_info* k : runnable_kernels()) expected += std::string(k->name) + "\r\n";
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.out.substr(0, r.out.find('\r')), best_kernel().name);
 }
 
 }  // namespace

@@ -10,27 +10,13 @@
 
 namespace {
 
-std::string random_genome_file(std::mt19937& rng, std::size_t count) {
-    static const std::string aa = "ACDEFGHIKLMNPQRSTVWY";
-    std::vector<std::string> seqs;
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i) {
-        std::string s;
-        if (!seqs.empty() && rng() % 6 == 0) s = seqs[rng() % seqs.size()];  // ties across parts
-        else for (std::size_t n = 10 + rng() % 90; s.size() < n;) s += aa[rng() % aa.size()];
-        seqs.push_back(s);
-        out += ">s" + std::to_string(i) + "\n" + s + "\n";
-    }
-    return out;
-}
-
 TEST(Parts, MergedSplitsGiveTheSingleRunBytes) {
     std::mt19937 rng(17);
-    const std::string dir = scratch_dir();
-    write_file(dir + "/1", random_genome_file(rng, 23));
-    write_file(dir + "/2", random_genome_file(rng, 37));
+    const scratch_dir dir;
+    write_file(dir / "1", as_genome_file(random_proteins(rng, 23, 10, 99), "s"));
+    write_file(dir / "2", as_genome_file(random_proteins(rng, 37, 10, 99), "s"));
     for (const char* top : {"1", "3"}) {
-        const cli_result single = run_cli(dir, {"1", "2", "35", "--top", top});
+        const cli_result single = run_cli(dir.path(), {"1", "2", "35", "--top", top});
         ASSERT_EQ(single.status, 0);
         for (std::size_t parts = 1; parts <= 5; ++parts)
             for (std::size_t target_parts = 1; target_parts <= 4; ++target_parts) {
@@ -39,17 +25,17 @@ TEST(Parts, MergedSplitsGiveTheSingleRunBytes) {
                 for (std::size_t i = 1; i <= parts; ++i)
                     for (std::size_t j = 1; j <= target_parts; ++j) {
                         const std::string name = "p" + std::to_string(i) + "_" + std::to_string(j);
-                        cli_result r = run_cli(dir, {"1", "2", "35", "--top", top, "--part",
+                        cli_result r = run_cli(dir.path(), {"1", "2", "35", "--top", top, "--part",
                                                      std::to_string(i) + "/" + std::to_string(parts),
                                                      "--target-part=" + std::to_string(j) + "/" + std::to_string(target_parts)});
                         ASSERT_EQ(r.status, 0);
-                        write_file(dir + "/" + name, r.out);
+                        write_file(dir / "" + name, r.out);
                         files.push_back(name);
                     }
                 std::shuffle(files.begin(), files.end(), rng);
                 std::vector<std::string> args = {"--merge", "--top", top};
                 args.insert(args.end(), files.begin(), files.end());
-                cli_result merged = run_cli(dir, args);
+                cli_result merged = run_cli(dir.path(), args);
                 EXPECT_EQ(merged.out, single.out) << parts << " x " << target_parts << " top " << top;
                 EXPECT_EQ(merged.status, 0);
             }
@@ -57,9 +43,9 @@ TEST(Parts, MergedSplitsGiveTheSingleRunBytes) {
 }
 
 TEST(Parts, SlicesKeepGlobalIndices) {
-    const std::string dir = scratch_dir();
-    write_file(dir + "/1", "ACD\nACE\nW\n");
-    write_file(dir + "/2", "W\nACE\nACD\n");
+    const scratch_dir dir;
+    write_file(dir / "1", "ACD\nACE\nW\n");
+    write_file(dir / "2", "W\nACE\nACD\n");
     // Slice K of N holds floor((K-1)H/N) .. floor(KH/N)-1: with H = 3 and
     // N = 5, slices 1 and 3 are empty.
     const struct {
@@ -74,7 +60,7 @@ TEST(Parts, SlicesKeepGlobalIndices) {
         {{"1", "2", "0", "--part", "3/3", "--target-part", "1/3", "--format", "tsv"}, "2\t0\t11\t1\t1\t0\t1\t100.0\n"},
     };
     for (const auto& c : cases) {
-        cli_result r = run_cli(dir, c.args);
+        cli_result r = run_cli(dir.path(), c.args);
         EXPECT_EQ(r.out, c.out) << c.args[4];
         EXPECT_EQ(r.err, "") << c.args[4];
         EXPECT_EQ(r.status, 0) << c.args[4];
@@ -82,16 +68,16 @@ TEST(Parts, SlicesKeepGlobalIndices) {
 }
 
 TEST(Parts, MergeRefusesBrokenPartsAndWritesNothing) {
-    const std::string dir = scratch_dir();
-    write_file(dir + "/a", "0\t1\t19\r\n1\t-1\t-1000000\r\n[End]\r\n");
-    write_file(dir + "/b", "2\t0\t11\r\n[End]\r\n");
-    write_file(dir + "/c", "3\t0\t11\r\n[End]\r\n");
-    write_file(dir + "/noend", "2\t0\t11\r\n");
-    write_file(dir + "/bad", "2\t0\r\n[End]\r\n");
-    write_file(dir + "/bad2", "2\tx\t4\r\n[End]\r\n");
-    write_file(dir + "/bad3", "2\t-1\t4\r\n[End]\r\n");
-    write_file(dir + "/after", "2\t0\t11\r\n[End]\r\n3\t0\t1\r\n");
-    write_file(dir + "/other", "2\t0\t12\r\n[End]\r\n");
+    const scratch_dir dir;
+    write_file(dir / "a", "0\t1\t19\r\n1\t-1\t-1000000\r\n[End]\r\n");
+    write_file(dir / "b", "2\t0\t11\r\n[End]\r\n");
+    write_file(dir / "c", "3\t0\t11\r\n[End]\r\n");
+    write_file(dir / "noend", "2\t0\t11\r\n");
+    write_file(dir / "bad", "2\t0\r\n[End]\r\n");
+    write_file(dir / "bad2", "2\tx\t4\r\n[End]\r\n");
+    write_file(dir / "bad3", "2\t-1\t4\r\n[End]\r\n");
+    write_file(dir / "after", "2\t0\t11\r\n[End]\r\n3\t0\t1\r\n");
+    write_file(dir / "other", "2\t0\t12\r\n[End]\r\n");
     const struct {
         std::vector<std::string> args;
         std::string err;
@@ -115,13 +101,13 @@ TEST(Parts, MergeRefusesBrokenPartsAndWritesNothing) {
         {{"a", "-", "20", "--target-part", "1/2"}, "pairhunt: --part and --target-part read their file twice: it cannot be standard input\r\n"},
     };
     for (const auto& c : cases) {
-        cli_result r = run_cli(dir, c.args);
+        cli_result r = run_cli(dir.path(), c.args);
         EXPECT_EQ(r.out, "") << c.args.back();
         EXPECT_EQ(r.err, c.err) << c.args.back();
         EXPECT_EQ(r.status, 1) << c.args.back();
     }
     // The same pair in two parts counts once.
-    cli_result r = run_cli(dir, {"--merge", "c", "b", "a", "b"});
+    cli_result r = run_cli(dir.path(), {"--merge", "c", "b", "a", "b"});
     EXPECT_EQ(r.out, "0\t1\t19\r\n1\t-1\t-1000000\r\n2\t0\t11\r\n3\t0\t11\r\n[End]\r\n");
     EXPECT_EQ(r.status, 0);
 }

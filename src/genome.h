@@ -1,12 +1,12 @@
-// The three pieces every run is made of: the genome reader, the diagonal
-// score and the length-difference limit they share.
+// A genome and the reader that fills it from a genome file.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "error.h"
 
 // A genome: its sequences in file order, stored back to back in one buffer.
 // Sequence i is bytes[ends[i-1] .. ends[i]) (from 0 for the first).
@@ -28,13 +28,6 @@ inline std::string_view genome_seq(const genome& g, std::size_t i) {
     return std::string_view(g.bytes).substr(begin, g.ends[i] - begin);
 }
 
-// Marks a pair that is not compared, and starts every best-match search.
-constexpr std::int32_t no_score = -1000000;
-
-// The length-difference limit in percent (0..100), set once by the driver
-// before any score is computed.
-extern std::int32_t max_len_dif;
-
 // How a genome file is laid out: one sequence per line (headers and empty
 // lines skipped), or FASTA records (a header, then the sequence over any
 // number of lines).
@@ -49,14 +42,13 @@ struct read_options {
 
 // Appends the sequences of the file to g, reading it as text (CR bytes
 // dropped, Ctrl-Z ends it) after undoing gzip compression when the file
-// begins with gzip's magic bytes; "-" is standard input. By default every
-// line that is neither empty nor a header ('>') is one sequence. Returns
-// the genome's size, or 0 after writing a message to stderr when the file
-// cannot be opened, read or decompressed, or is not FASTA when it should be.
-std::size_t read_genome(std::string name, genome& g);
-// The same with options. total receives the number of sequences the file
-// holds, kept or not. False after the message.
-bool read_genome(const std::string& name, genome& g, const read_options& opt, std::size_t& total);
+// begins with gzip's magic bytes; "-" is standard input. total receives the
+// number of sequences the file holds, kept or not. Fails, leaving g as it
+// was, when the file cannot be opened, read or decompressed, or is not
+// FASTA when it should be.
+error read_genome(const std::string& name, genome& g, const read_options& opt, std::size_t& total);
 
-// The best diagonal score of s against t under max_len_dif, or no_score.
-std::int32_t fasta_score(std::string_view s, std::string_view t);
+// Every line that is neither empty nor a header ('>') is one sequence.
+// Returns the genome's size, or 0 after writing a message to stderr when
+// the file cannot be read.
+std::size_t read_genome(std::string name, genome& g);

@@ -1,0 +1,225 @@
+#include "scorer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace {
+
+// Position rows and class columns take 64 bytes per position, so a batch
+// kernel takes only sequences up to this long: then the columns hold at most
+// 64 * 65536 bytes more than the residues, and a query's rows at most that.
+constexpr std::int64_t batch_length_limit = std::int64_t{1} << 16;
+
+// A profile kernel keeps 32-bit sums of at most 15 per position, so it takes
+// only pairs up to this long; its sums and penalties then stay far from the
+// 32-bit limits.
+constexpr std::int64_t profile_length_limit = std::int64_t{1} << 27;
+
+// Longer pairs go to the plain scorer, which sums in 64 bits.
+
+std::uint8_t letter_class(unsigned char b) {
+    if (b >= 'A' && b <= 'Z') return static_cast<std::uint8_t>(b - 'A');
+    if (b >= 'a' && b <= 'z') return static_cast<std::uint8_t>(b - 'a');
+    return other_class;
+}
+
+// The score of query byte b against a letter of class c (c < 26), biased.
+std::uint8_t biased_score(char b, int c) {
+    return static_cast<std::uint8_t>(score_bias +
+                                     byte_score(static_cast<unsigned char>(b), static_cast<unsigned char>('A' + c)));
+}
+
+// A 64-byte aligned place for bytes bytes in buf.
+std::uint8_t* aligned_bytes(std::vector<std::uint8_t>& buf, std::size_t bytes) {
+    buf.resize(bytes + 64);
+    const auto address = reinterpret_cast<std::uintptr_t>(buf.data());
+    return buf.data() + ((64 - address % 64) % 64);
+}
+
+// The padded profile of s (see pair_view): rows begin profile_pad bytes in,
+// stride n + 2 * profile_pad apart.
+const std::uint8_t* build_profile(std::string_view s, std::vector<std::uint8_t>& prof) {
+    const std::size_t n = s.size(), stride = n + 2 * profile_pad;
+    prof.assign(letter_classes * stride, score_bias);
+    for (int c = 0; c < 26; ++c) {
+        std::uint8_t* row = prof.data() + c * stride + profile_pad;
+        for (std::size_t p = 0; p < n; ++p) row[p] = biased_score(s[p], c);
+    }
+    return prof.data() + profile_pad;
+}
+
+// The position rows of s (see batch_view), 64-byte aligned.
+const std::uint8_t* build_position_rows(std::string_view s, std::vector<std::uint8_t>& rows) {
+    std::uint8_t* out = aligned_bytes(rows, s.size() * batch_lanes);
+    std::memset(out, score_bias, s.size() * batch_lanes);
+    for (std::size_t p = 0; p < s.size(); ++p)
+        for (int c = 0; c < 26; ++c) out[p * batch_lanes + c] = biased_score(s[p], c);
+    return out;
+}
+
+// The class columns (see batch_view) of targets first..last-1 of ts, width
+// rows, to out.
+void build_target_columns(const target_set& ts, std::size_t first, std::size_t last, std::int64_t width,
+                          std::uint8_t* out) {
+    std::memset(out, other_class, static_cast<std::size_t>(width) * batch_lanes);
+    for (std::size_t j = first; j < last; ++j) {
+        const std::string_view t = genome_seq(*ts.g, ts.index[j]);
+        for (std::size_t q = 0; q < t.size(); ++q)
+            out[q * batch_lanes + (j - first)] = letter_class(static_cast<unsigned char>(t[q]));
+    }
+}
+
+// The targets comparable with a query of length n, as positions in ts:
+// shorter ones down to n - bound(n), longer ones while bound(m) >= m - n
+// (which only fails more as m grows).
+std::pair<std::size_t, std::size_t> comparable(const target_set& ts, std::int64_t n, std::int32_t mld) {
+    auto first = std::lower_bound(ts.length.begin(), ts.length.end(), n - len_bound(n, 0, mld));
+    auto last = std::partition_point(first, ts.length.end(), [&](std::int64_t m) {
+        return m <= n || len_bound(n, m, mld) >= m - n;
+    });
+    return {static_cast<std::size_t>(first - ts.length.begin()), static_cast<std::size_t>(last - ts.length.begin())};
+}
+
+std::int64_t plain_score(const target_set& ts, std::string_view s, std::size_t j, std::int32_t mld) {
+    return fasta_score(s, genome_seq(*ts.g, ts.index[j]), mld);
+}
+
+void by_plain_scorer(const target_set& ts, std::string_view s, std::int32_t mld, const score_sink& sink) {
+    const auto [first, last] = comparable(ts, static_cast<std::int64_t>(s.size()), mld);
+    for (std::size_t j = first; j < last; ++j) sink(ts.index[j], plain_score(ts, s, j, mld));
+}
+
+void by_pairs(const target_set& ts, std::string_view s, std::int32_t mld, query_scratch& w, const score_sink& sink) {
+    const std::int64_t n = static_cast<std::int64_t>(s.size());
+    const auto [first, last] = comparable(ts, n, mld);
+    if (first == last) return;
+    pair_view v{};
+    v.n = n;
+    v.rows = build_profile(s, w.query);
+    v.stride = n + 2 * profile_pad;
+    for (std::size_t j = first; j < last; ++j) {
+        v.m = ts.length[j];
+        const diag_range r = admitted_diagonals_mld(n, v.m, mld);
+        if (r.lo > r.hi) continue;
+        if (std::max(n, v.m) > profile_length_limit) {
+            sink(ts.index[j], plain_score(ts, s, j, mld));
+            continue;
+        }
+        v.lo = r.lo;
+        v.hi = r.hi;
+        v.t_classes = ts.codes.data() + ts.start[j];
+        sink(ts.index[j], ts.kernel->pair(v));
+    }
+}
+
+void by_batches(const target_set& ts, std::string_view s, std::int32_t mld, query_scratch& w, const score_sink& sink) {
+    const std::int64_t n = static_cast<std::int64_t>(s.size());
+    const auto [first, last] = comparable(ts, n, mld);
+    if (first == last) return;
+    std::int64_t m[batch_lanes], lo[batch_lanes], hi[batch_lanes];
+    std::int32_t best[batch_lanes];
+    batch_view b{};
+    if (n <= batch_length_limit) b.q_rows = build_position_rows(s, w.query);
+    b.n = n;
+    b.m = m;
+    b.lo = lo;
+    b.hi = hi;
+    b.best = best;
+    for (std::size_t batch = first / batch_lanes; batch * batch_lanes < last; ++batch) {
+        const std::size_t base = batch * batch_lanes;
+        const std::size_t end = std::min(ts.length.size(), base + batch_lanes);
+        b.width = ts.length[end - 1];
+        b.t_cols = ts.codes.data() + ts.start[batch];
+        b.d_lo = n;
+        b.d_hi = -b.width;
+        for (std::size_t j = 0; j < batch_lanes; ++j) {
+            lo[j] = 1;
+            hi[j] = 0;
+            m[j] = base + j < end ? ts.length[base + j] : 0;
+            if (base + j < first || base + j >= last) continue;
+            const diag_range r = admitted_diagonals_mld(n, m[j], mld);
+            lo[j] = r.lo;
+            hi[j] = r.hi;
+            if (r.lo <= r.hi) {
+                b.d_lo = std::min(b.d_lo, r.lo);
+                b.d_hi = std::max(b.d_hi, r.hi);
+            }
+        }
+        if (b.d_lo > b.d_hi) continue;
+        const bool fits = n <= batch_length_limit && b.width <= batch_length_limit;
+        if (fits) {
+            b.sums = aligned_bytes(w.sums, batch_sum_bytes(b.d_hi - b.d_lo + 1));
+            ts.kernel->batch(b);
+        }
+        for (std::size_t j = 0; j < batch_lanes; ++j)
+            if (lo[j] <= hi[j]) sink(ts.index[base + j], fits ? best[j] : plain_score(ts, s, base + j, mld));
+    }
+}
+
+}  // namespace
+
+target_set prepare_targets(const genome& g, const kernel_info& kernel) {
+    target_set ts;
+    ts.g = &g;
+    ts.kernel = &kernel;
+    const std::size_t count = genome_size(g);
+    ts.index.resize(count);
+    std::iota(ts.index.begin(), ts.index.end(), std::size_t{0});
+    std::stable_sort(ts.index.begin(), ts.index.end(), [&](std::size_t a, std::size_t b) {
+        return genome_seq(g, a).size() < genome_seq(g, b).size();
+    });
+    for (std::size_t k : ts.index) ts.length.push_back(static_cast<std::int64_t>(genome_seq(g, k).size()));
+    if (kernel.family == kernel_family::batch) {
+        // Batch b holds the targets b * 64 .. b * 64 + 63; its width is its
+        // last (longest) target's length. Batches too wide for the kernel
+        // get no columns.
+        std::size_t total = 0;
+        for (std::size_t first = 0; first < count; first += batch_lanes) {
+            ts.start.push_back(total);
+            const std::int64_t width = ts.length[std::min(count, first + batch_lanes) - 1];
+            if (width <= batch_length_limit) total += static_cast<std::size_t>(width) * batch_lanes;
+        }
+        ts.aligned = static_cast<std::size_t>(aligned_bytes(ts.codes, total) - ts.codes.data());
+        for (std::size_t first = 0, b = 0; first < count; first += batch_lanes, ++b) {
+            ts.start[b] += ts.aligned;
+            const std::size_t last = std::min(count, first + batch_lanes);
+            if (ts.length[last - 1] <= batch_length_limit)
+                build_target_columns(ts, first, last, ts.length[last - 1], ts.codes.data() + ts.start[b]);
+        }
+    } else if (kernel.family == kernel_family::profile) {
+        ts.codes.reserve(g.bytes.size());
+        for (std::size_t k : ts.index) {
+            ts.start.push_back(ts.codes.size());
+            for (char c : genome_seq(g, k)) ts.codes.push_back(letter_class(static_cast<unsigned char>(c)));
+        }
+    }
+    return ts;
+}
+
+void score_query(const target_set& ts, std::string_view query, std::int32_t mld, query_scratch& scratch,
+                 const score_sink& sink) {
+    switch (ts.kernel->family) {
+        case kernel_family::plain: by_plain_scorer(ts, query, mld, sink); break;
+        case kernel_family::profile: by_pairs(ts, query, mld, scratch, sink); break;
+        case kernel_family::batch: by_batches(ts, query, mld, scratch, sink); break;
+    }
+}
+
+std::vector<std::int64_t> score_targets(const kernel_info& k, std::string_view s,
+                                        const std::vector<std::string_view>& targets, std::int32_t mld) {
+    genome g;
+    for (std::string_view t : targets) {
+        g.bytes.append(t);
+        g.ends.push_back(g.bytes.size());
+    }
+    const target_set ts = prepare_targets(g, k);
+    std::vector<std::int64_t> scores(targets.size(), no_score);
+    query_scratch scratch;
+    score_query(ts, s, mld, scratch, [&](std::size_t target, std::int64_t score) { scores[target] = score; });
+    return scores;
+}
+
+std::int64_t score_pair(const kernel_info& k, std::string_view s, std::string_view t, std::int32_t mld) {
+    return score_targets(k, s, {t}, mld)[0];
+}

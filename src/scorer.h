@@ -1,0 +1,54 @@
+// One door between the sweep and the kernels: the second genome is
+// prepared once for a kernel, then each query is scored against every
+// target it is comparable with. What the kernels read (profiles, position
+// rows, class columns), the scratch they fill and the pairs they cannot take
+// stay behind this door.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "genome.h"
+#include "kernel.h"
+
+// The second genome ordered by length, so that the sequences comparable
+// with a query form one run, laid out for one kernel: class codes back to
+// back for the profile kernels, class columns in batches of batch_lanes for
+// the batch kernels, nothing more for the plain scorer.
+struct target_set {
+    const genome* g;
+    const kernel_info* kernel;
+    std::vector<std::size_t> index;     // genome index of the j-th shortest
+    std::vector<std::int64_t> length;   // its length
+    std::vector<std::size_t> start;     // where its codes (or its batch's columns) begin in codes
+    std::vector<std::uint8_t> codes;    // its first `aligned` bytes only align what follows
+    std::size_t aligned = 0;
+};
+
+// Prepares g for kernel. g must outlive the result.
+target_set prepare_targets(const genome& g, const kernel_info& kernel);
+
+// What scoring a query builds, kept by a worker from one query to the next.
+struct query_scratch {
+    std::vector<std::uint8_t> query;  // its profile or position rows
+    std::vector<std::uint8_t> sums;   // a batch kernel's running sums
+};
+
+// Receives a target's index in the second genome and its score against the
+// query (no_score or below: it does not count).
+using score_sink = std::function<void(std::size_t target, std::int64_t score)>;
+
+// Scores query against every target of ts it is comparable with under the
+// length-difference limit mld, and hands each score to sink, in no
+// particular order.
+void score_query(const target_set& ts, std::string_view query, std::int32_t mld, query_scratch& scratch,
+                 const score_sink& sink);
+
+// For tests and tools: s against each of targets with kernel k, in their
+// order; no_score for a pair that is not compared.
+std::vector<std::int64_t> score_targets(const kernel_info& k, std::string_view s,
+                                        const std::vector<std::string_view>& targets, std::int32_t mld);
+std::int64_t score_pair(const kernel_info& k, std::string_view s, std::string_view t, std::int32_t mld);

@@ -1,0 +1,120 @@
+// What the report holds beyond the best match: tsv columns, top hits,
+// reciprocal pairs, and the progress display.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "helpers.h"
+#include "score.h"
+
+namespace {
+
+TEST(Output, TsvColumnsOnSmallFixtures) {
+    const scratch_dir dir;
+    // Line mode: an id comes from the header directly above a line.
+    write_file(dir / "q", ">q1 first query\nACDW\n\nAA\n>\nacdw\n");
+    write_file(dir / "t", ">t0\nACDF\n>t1 x\nACDW\nA\n");
+    cli_result r = run_cli(dir.path(), {"q", "t", "50", "--format", "tsv", "--header"});
+    EXPECT_EQ(r.out,
+              "query\ttarget\tscore\tquery_length\ttarget_length\tdiagonal\toverlap\tidentity\n"
+              "q1\tt1\t30\t4\t4\t0\t4\t100.0\n"
+              // AA against A: diagonals 0 and 1 both score 0; the first is reported.
+              "1\t2\t0\t2\t1\t0\t1\t100.0\n"
+              "2\tt1\t30\t4\t4\t0\t4\t100.0\n");
+    EXPECT_EQ(r.status, 0);
+    r = run_cli(dir.path(), {"q", "t", "50", "--format=tsv", "--top", "2"});
+    EXPECT_EQ(r.out,
+              "q1\tt1\t30\t4\t4\t0\t4\t100.0\n"
+              "q1\tt0\t20\t4\t4\t0\t4\t75.0\n"
+              "1\t2\t0\t2\t1\t0\t1\t100.0\n"
+              "1\tt0\t-4\t2\t4\t0\t2\t50.0\n"
+              "2\tt1\t30\t4\t4\t0\t4\t100.0\n"
+              "2\tt0\t20\t4\t4\t0\t4\t75.0\n");
+    // A query with no comparable target is left out.
+    r = run_cli(dir.path(), {"q", "t", "0", "--format", "tsv"});
+    EXPECT_EQ(r.out, "q1\tt1\t30\t4\t4\t0\t4\t100.0\n2\tt1\t30\t4\t4\t0\t4\t100.0\n");
+}
+
+// Top hits and reciprocal pairs of a random pair of genomes against a
+// brute-force computation over all scores.
+TEST(Output, TopAndReciprocalMatchBruteForce) {
+    std::mt19937 rng(3);
+    const auto first = random_proteins(rng, 25, 20, 140), second = random_proteins(rng, 40, 20, 140);
+    const scratch_dir dir;
+    write_file(dir / "1", as_genome_file(first, "q"));
+    write_file(dir / "2", as_genome_file(second, "t"));
+    const std::int32_t mld = 30;
+    std::vector<std::vector<std::pair<std::int64_t, std::size_t>>> ranked(first.size());
+    std::vector<std::pair<std::int64_t, long long>> best_query(second.size(), {no_score, -1});
+    for (std::size_t h = 0; h < first.size(); ++h)
+        for (std::size_t k = 0; k < second.size(); ++k) {
+            const std::int64_t v = fasta_score(first[h], second[k], mld);
+            if (v > no_score) ranked[h].push_back({v, k});
+            if (v > best_query[k].first) best_query[k] = {v, static_cast<long long>(h)};
+        }
+    std::string top3, reciprocal, reciprocal_pairs;
+    for (std::size_t h = 0; h < first.size(); ++h) {
+        std::stable_sort(ranked[h].begin(), ranked[h].end(), [](auto a, auto b) { return a.first > b.first; });
+        if (ranked[h].empty()) top3 += std::to_string(h) + "\t-1\t-1000000\r\n";
+        for (std::size_t i = 0; i < ranked[h].size() && i < 3; ++i)
+            top3 += std::to_string(h) + "\t" + std::to_string(ranked[h][i].second) + "\t" + std::to_string(ranked[h][i].first) + "\r\n";
+        if (!ranked[h].empty() && best_query[ranked[h][0].second].second == static_cast<long long>(h)) {
+            reciprocal += std::to_string(h) + "\t" + std::to_string(ranked[h][0].second) + "\t" + std::to_string(ranked[h][0].first) + "\r\n";
+            reciprocal_pairs += "q" + std::to_string(h) + "\tt" + std::to_string(ranked[h][0].second) + "\n";
+        }
+    }
+    ASSERT_FALSE(reciprocal.empty());
+    for (const char* threads : {"1", "3"}) {
+        cli_result r = run_cli(dir.path(), {"1", "2", "30", "--top", "3", "--threads", threads});
+        EXPECT_EQ(r.out, top3 + "[End]\r\n");
+        r = run_cli(dir.path(), {"1", "2", "30", "--reciprocal", "--threads", threads});
+        EXPECT_EQ(r.out, reciprocal + "[End]\r\n");
+        EXPECT_EQ(r.status, 0);
+    }
+    // The tsv form names the same pairs.
+    cli_result r = run_cli(dir.path(), {"1", "2", "30", "--reciprocal", "--format", "tsv"});
+    std::string pairs;
+    for (std::size_t at = 0; at < r.out.size();) {
+        const std::size_t tab = r.out.find('\t', r.out.find('\t', at) + 1), end = r.out.find('\n', at);
+        pairs += r.out.substr(at, tab - at) + "\n";
+        at = end + 1;
+    }
+    EXPECT_EQ(pairs, reciprocal_pairs);
+}
+
+// The progress display appears only on a terminal, and is erased.
+TEST(Output, ProgressOnlyOnATerminal) {
+    const std::string ex = PAIRHUNT_EXAMPLES;
+    for (bool quiet : {false, true}) {
+        int master = -1;
+        pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (!freopen("/dev/null", "w", stdout)) _exit(99);
+            execl(PAIRHUNT_BIN, PAIRHUNT_BIN, (ex + "/genome_a.txt").c_str(), (ex + "/genome_b.txt").c_str(), "20",
+                  quiet ? "--quiet" : "--threads=1", static_cast<char*>(nullptr));
+            _exit(98);
+        }
+        std::string seen;
+        char buf[4096];
+        for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) seen.append(buf, static_cast<std::size_t>(n));
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(master);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (quiet) {
+            EXPECT_EQ(seen, "");
+        } else {
+            EXPECT_NE(seen.find("pairhunt: 40/40 sequences"), std::string::npos) << seen;
+            EXPECT_EQ(seen.substr(seen.size() - 4), "\r\x1b[K");
+        }
+    }
+}
+
+}  // namespace

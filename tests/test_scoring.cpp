@@ -1,0 +1,216 @@
+// The letter table, the plain scorer, and every kernel against the plain
+// scorer on random and adversarial pairs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <random>
+#include <string>
+
+#include "every_kernel.h"
+#include "helpers.h"
+#include "kernel.h"
+#include "score.h"
+#include "scorer.h"
+
+namespace {
+
+int at(char row, char col) { return blosum62[row - 'A'][col - 'A']; }
+
+TEST(Blosum62, AmbiguityRowsAsPublished) {
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const struct {
+        char row;
+        int values[26];
+    } rows[] = {
+        {'B', {-2, 4, -3, 4, 1, -3, -1, 0, -3, 0, 0, -4, -3, 3, 0, -2, 0, -1, 0, -1, 0, -3, -4, -1, -3, 1}},
+        {'X', {0, -1, -2, -1, -1, -1, -1, -1, -1, 0, -1, -1, -1, -1, 0, -2, -1, -1, 0, 0, 0, -1, -2, -1, -1, -1}},
+        {'Z', {-1, 1, -3, 1, 4, -3, -2, 0, -3, 0, 1, -3, -1, 0, 0, -1, 3, 0, 0, -1, 0, -2, -3, -1, -2, 4}},
+    };
+    for (const auto& r : rows)
+        for (int j = 0; j < 26; ++j) EXPECT_EQ(at(r.row, letters[j]), r.values[j]) << r.row << letters[j];
+}
+
+TEST(Blosum62, NamedEntriesZeroLettersAndSymmetry) {
+    const struct {
+        char a, b;
+        int v;
+    } entries[] = {{'A', 'A', 4}, {'C', 'C', 9}, {'D', 'D', 6}, {'W', 'W', 11}, {'P', 'P', 7},
+                   {'A', 'W', -3}, {'D', 'E', 2}, {'W', 'F', 1}, {'X', 'X', -1}};
+    for (const auto& e : entries) EXPECT_EQ(at(e.a, e.b), e.v) << e.a << e.b;
+    for (int i = 0; i < 26; ++i)
+        for (int j = 0; j < 26; ++j) {
+            EXPECT_EQ(blosum62[i][j], blosum62[j][i]) << char('A' + i) << char('A' + j);
+            if (std::string("JOU").find(char('A' + i)) != std::string::npos) {
+                EXPECT_EQ(blosum62[i][j], 0);
+            }
+        }
+}
+
+TEST(ByteScore, LettersAnyCaseEverythingElseZero) {
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b) {
+            bool la = std::isalpha(a) && a < 128, lb = std::isalpha(b) && b < 128;
+            int expected = la && lb ? blosum62[std::toupper(a) - 'A'][std::toupper(b) - 'A'] : 0;
+            ASSERT_EQ(byte_score(static_cast<unsigned char>(a), static_cast<unsigned char>(b)), expected)
+                << a << " " << b;
+        }
+}
+
+TEST(FastaScore, KnownPairs) {
+    const struct {
+        std::string s, t;
+        int mld;
+        std::int64_t expected;
+    } cases[] = {
+        {"A", "A", 0, 4},
+        {"ABC", "abc", 0, 17},
+        {"ACD", "ACE", 0, 15},
+        {"ACD", "ACD", 0, 19},
+        {"A-C", "A*C", 0, 13},
+        {"JOU", "JOU", 0, 0},
+        {"AW", "W", 50, 7},
+        {"ABCD", "ABC", 24, no_score},
+        {"ABCD", "ABC", 25, 13},
+        {"ABCD", "ABC", 100, 13},
+        {"ACDW", "AC", 20, no_score},
+        {"ACDW", "ACDF", 20, 20},
+        {"ACDW", "ACDW", 20, 30},
+        {"", "AAAAA", 100, -20},
+        {"", "A", 100, no_score},
+        {"", "", 100, no_score},
+        {"W", "", 100, no_score},
+        // 4000 W: the sum 44000 leaves the 16-bit range.
+        {std::string(4000, 'W'), std::string(4000, 'w'), 0, 44000},
+        {std::string(4000, 'W'), std::string(3990, 'W'), 1, 43890 - 40},
+        // Every diagonal of a long run of the lowest score loses to the penalty-free one.
+        {std::string(3000, 'W'), std::string(3000, 'P'), 100, -4 * 3000},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fasta_score(c.s, c.t, c.mld), c.expected) << c.s.substr(0, 10) << " / " << c.t.substr(0, 10) << " mld " << c.mld;
+        EXPECT_EQ(fasta_score(c.t, c.s, c.mld), c.expected) << "swapped";
+    }
+}
+
+TEST(LenBound, FormedIn64Bits) {
+    // max(n, m) * mld leaves the 32-bit range past about 21 million bytes.
+    EXPECT_EQ(len_bound(22000000, 1, 100), 22000000);
+    EXPECT_EQ(len_bound(1, 3000000000LL, 99), 2970000000LL);
+    diag_range r = admitted_diagonals(22000000, 21900000, len_bound(22000000, 21900000, 100));
+    EXPECT_EQ(r.lo, (100000 - 22000000) / 2);
+    EXPECT_EQ(r.hi, (100000 + 22000000) / 2);
+}
+
+TEST(AdmittedDiagonals, MatchesOverhangTest) {
+    for (int n = 0; n <= 12; ++n)
+        for (int m = 0; m <= 12; ++m)
+            for (int bound = 0; bound <= 26; ++bound) {
+                diag_range r = admitted_diagonals(n, m, bound);
+                bool any = false;
+                for (int d = -(m - 1); d <= n - 1; ++d) {
+                    bool in = d >= r.lo && d <= r.hi;
+                    ASSERT_EQ(in, overhang(d, n - m) <= bound && bound >= std::abs(n - m))
+                        << n << " " << m << " " << bound << " " << d;
+                    any |= in;
+                }
+                if (!any) {
+                    ASSERT_GT(r.lo, r.hi) << n << " " << m << " " << bound;
+                }
+            }
+}
+
+struct pair_case {
+    std::string s, t;
+    std::int32_t mld;
+};
+
+// Random pairs over every byte value and over protein letters, with lengths
+// around the vector widths, plus long runs of the highest and lowest scores.
+std::vector<pair_case> pair_cases() {
+    std::mt19937 rng(2024);
+    const std::string protein = "ACDEFGHIKLMNPQRSTVWYacdefghiklmnpqrstvwyBZXJOU*-";
+    std::vector<pair_case> out;
+    const std::size_t edges[] = {1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 95, 96, 97, 127, 128, 129, 255, 256, 257, 300};
+    for (std::size_t n : edges)
+        for (int i = 0; i < 6; ++i) {
+            std::size_t m = i < 3 ? edges[rng() % std::size(edges)] : static_cast<std::size_t>(std::max<long>(1, static_cast<long>(n + rng() % 9) - 4));
+            const std::string alpha = i % 2 ? protein : std::string();
+            out.push_back({random_protein(rng, n, alpha), random_protein(rng, m, alpha), static_cast<std::int32_t>(rng() % 101)});
+        }
+    for (int i = 0; i < 300; ++i)
+        out.push_back({random_protein(rng, 1 + rng() % 400, protein), random_protein(rng, 1 + rng() % 400, protein),
+                       static_cast<std::int32_t>(rng() % 101)});
+    // 8-bit, 16-bit and 32-bit sums overflow unless widened in time.
+    for (std::size_t n : {17u, 18u, 4352u, 4353u, 9000u, 40000u}) {
+        out.push_back({std::string(n, 'W'), std::string(n, 'w'), 0});
+        out.push_back({std::string(n, 'W'), std::string(n - n / 20, 'W'), 5});
+        out.push_back({std::string(n, 'W'), std::string(n, 'P'), 3});
+        std::string runs = random_protein(rng, n, protein);
+        for (std::size_t p = 0; p < n; p += 500) runs.replace(p, std::min<std::size_t>(200, n - p), 200, p % 1000 ? 'C' : 'W');
+        out.push_back({runs, runs.substr(n / 50), 4});
+    }
+    out.push_back({std::string(3000, 'W'), std::string(2000, 'W') + std::string(1000, 'P'), 100});
+    out.push_back({"", "AAAAA", 100});
+    return out;
+}
+
+TEST_P(EveryKernel, EqualsThePlainScorer) {
+    for (const auto& c : pair_cases())
+        ASSERT_EQ(score_pair(kernel(), c.s, c.t, c.mld), fasta_score(c.s, c.t, c.mld))
+            << " n " << c.s.size() << " m " << c.t.size() << " mld " << c.mld;
+}
+
+// A full batch of targets of assorted lengths against one query: lanes with
+// different lengths and diagonal ranges, lanes that are not compared, and
+// sums long enough to need widening.
+TEST_P(EveryKernel, ScoresABatchOfTargetsLikeThePlainScorer) {
+    std::mt19937 rng(7);
+    const std::string protein = "ACDEFGHIKLMNPQRSTVWYBZX";
+    struct batch_case {
+        std::string s;
+        std::vector<std::string> targets;
+        std::int32_t mld;
+    };
+    std::vector<batch_case> batches;
+    for (std::size_t n : {1u, 40u, 300u}) {
+        batch_case c{random_protein(rng, n, protein), {}, static_cast<std::int32_t>(10 + rng() % 60)};
+        for (int j = 0; j < batch_lanes + 5; ++j)
+            c.targets.push_back(random_protein(rng, std::max<std::size_t>(1, n / 2 + rng() % (n + 1)), protein));
+        batches.push_back(c);
+    }
+    batch_case runs{std::string(5000, 'W'), {}, 2};
+    for (int j = 0; j < batch_lanes; ++j) {
+        std::string t = std::string(4900 + 3 * j, 'W');
+        if (j % 3 == 0) t.replace(t.size() / 2, 40, 40, 'P');
+        runs.targets.push_back(t);
+    }
+    batches.push_back(runs);
+    for (const auto& c : batches) {
+        const std::vector<std::string_view> views(c.targets.begin(), c.targets.end());
+        const std::vector<std::int64_t> got = score_targets(kernel(), c.s, views, c.mld);
+        ASSERT_EQ(got.size(), views.size());
+        for (std::size_t j = 0; j < views.size(); ++j)
+            ASSERT_EQ(got[j], fasta_score(c.s, views[j], c.mld)) << " n " << c.s.size() << " target " << j << " m " << views[j].size();
+    }
+}
+
+FOR_EVERY_KERNEL(EveryKernel);
+
+TEST(KernelRegistry, DefaultIsTheHighestRankedSupportedKernel) {
+    const kernel_info& best = best_kernel();
+    EXPECT_TRUE(kernel_supported(best));
+    const std::vector<const kernel_info*> runnable = runnable_kernels();
+    ASSERT_FALSE(runnable.empty());
+    EXPECT_EQ(runnable.front(), &best);
+    for (const kernel_info& k : all_kernels()) {
+        EXPECT_EQ(find_kernel(k.name), &k);
+        const bool listed = std::find(runnable.begin(), runnable.end(), &k) != runnable.end();
+        EXPECT_EQ(listed, kernel_supported(k)) << k.name;
+        if (kernel_supported(k)) {
+            EXPECT_LE(k.rank, best.rank) << k.name;
+        }
+    }
+    EXPECT_EQ(find_kernel("nosuch"), nullptr);
+}
+
+}  // namespace
