@@ -1,12 +1,18 @@
 #include "driver.h"
 
+#include <sys/stat.h>
+
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "genome.h"
 #include "kernel.h"
 #include "merge.h"
 #include "options.h"
+#include "output.h"
 #include "platform.h"
 #include "progress.h"
 #include "report.h"
@@ -15,6 +21,11 @@
 namespace {
 
 error not_written(int err) { return fail_errno("couldn't write the report", err); }
+
+error write_to(std::FILE* f, std::string_view bytes) {
+    if (int err = write_bytes(f, bytes)) return not_written(err);
+    return {};
+}
 
 // Writes lines with CR LF line ends to stdout.
 error write_lines(const std::vector<std::string>& lines) {
@@ -44,28 +55,18 @@ error resolve_kernel(const std::string& name, const kernel_info*& kernel) {
     return {};
 }
 
-// The reciprocal pairs, once the whole sweep is known: h's best target k
-// whose best query is h.
-std::string reciprocal_report(const run_options& opt, const genome& first, const genome& second, std::int32_t mld,
-                              const std::vector<best_match>& best, const std::vector<best_match>& target_best) {
-    std::string out;
-    for (std::size_t h = 0; h < best.size(); ++h) {
-        const best_match& b = best[h];
-        if (b.index < 0 || target_best[static_cast<std::size_t>(b.index)].index != static_cast<long long>(h)) continue;
-        out += opt.format == report_format::tsv ? tsv_line(first, h, second, b, mld)
-                                                : report_lines(first, h, second, {b});
-    }
-    return out;
-}
-
 // Reads slice part of a genome file into g: all of it for 1/1, otherwise
 // the file is read twice, once to count its sequences and once to keep the
-// slice. A file with no sequence at all fails without a word.
+// slice, so it must be a file that can be read twice. A file with no
+// sequence at all fails without a word.
 error load_slice(const std::string& name, genome& g, const read_options& how, slice part) {
     read_options mine = how;
     std::size_t total = 0;
     if (part.n > 1) {
         if (name == "-") return fail("--part and --target-part read their file twice: it cannot be standard input");
+        struct stat st;
+        if (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))
+            return fail("--part and --target-part read their file twice: '" + name + "' is not a regular file");
         genome none;
         read_options count = how;
         count.keep_to = 0;
@@ -80,10 +81,8 @@ error load_slice(const std::string& name, genome& g, const read_options& how, sl
     return {};
 }
 
-// One comparison of two genome files, its report on stdout.
-error compare(const run_options& opt, const kernel_info& kernel) {
-    if (opt.positional.size() < 3) return usage();
-    if (opt.positional[0] == "-" && opt.positional[1] == "-") return fail("only one genome file can be standard input");
+// One comparison of two genome files, its report to out.
+error compare(const run_options& opt, const kernel_info& kernel, std::FILE* out) {
     const std::int32_t max_len_dif = parse_mld(opt.positional[2]);
     read_options how;
     how.format = opt.fasta ? genome_format::fasta : genome_format::lines;
@@ -96,37 +95,51 @@ error compare(const run_options& opt, const kernel_info& kernel) {
     so.threads = opt.threads ? opt.threads : available_cpus();
     so.top = opt.top ? opt.top : 1;
     const bool tsv = opt.format == report_format::tsv;
-    if (!opt.reciprocal)
-        so.render = [&](std::size_t h, const std::vector<best_match>& hits) {
-            if (!tsv) return report_lines(first, h, second, hits);
-            std::string out;
-            for (const best_match& b : hits) out += tsv_line(first, h, second, b, max_len_dif);
-            return out;
-        };
+    auto render = [&](std::size_t h, const std::vector<best_match>& hits) {
+        if (!tsv) return report_lines(first, h, second, hits);
+        std::string text;
+        for (const best_match& b : hits) text += tsv_line(first, h, second, b, max_len_dif);
+        return text;
+    };
+    if (!opt.reciprocal) so.render = render;
+    // Lines are flushed as soon as the sweep has no more ready to follow
+    // them, so that a partial report is visible while the run goes on.
+    so.idle = [&]() -> error {
+        if (int err = flush_stream(out)) return not_written(err);
+        return {};
+    };
 
     if (tsv && opt.header)
-        if (int err = write_bytes(stdout, tsv_header())) return not_written(err);
+        if (error e = write_to(out, tsv_header())) return e;
     progress shown = start_progress(genome_size(first), opt.quiet);
+    // With --reciprocal, each query's best target waits for the whole sweep.
     std::vector<best_match> best(opt.reciprocal ? genome_size(first) : 0, best_match{-1, no_score});
     std::vector<best_match> target_best;
     const error swept = sweep(first, second, max_len_dif, kernel, so,
         [&](std::size_t h, const std::vector<best_match>& hits, const std::string& text) -> error {
             update_progress(shown, h + 1);
-            if (opt.reciprocal) {
-                if (!hits.empty()) best[h] = hits.front();
+            if (!opt.reciprocal) {
+                if (int err = put_bytes(out, text)) return not_written(err);
                 return {};
             }
-            if (int err = write_bytes(stdout, text)) return not_written(err);
+            if (!hits.empty()) best[h] = hits.front();
             return {};
         },
         opt.reciprocal ? &target_best : nullptr);
     end_progress(shown);
     if (swept) return swept;
-    if (opt.reciprocal)
-        if (int err = write_bytes(stdout, reciprocal_report(opt, first, second, max_len_dif, best, target_best)))
-            return not_written(err);
-    if (!tsv)
-        if (int err = write_bytes(stdout, report_end)) return not_written(err);
+    // The reciprocal pairs: h's best target k whose best query is h.
+    std::string text;
+    for (std::size_t h = 0; h < best.size(); ++h) {
+        const best_match& b = best[h];
+        if (b.index >= 0 && target_best[static_cast<std::size_t>(b.index)].index == static_cast<long long>(h))
+            text += render(h, {b});
+        if (text.size() >= (1u << 16) || h + 1 == best.size()) {
+            if (error e = write_to(out, text)) return e;
+            text.clear();
+        }
+    }
+    if (!tsv) return write_to(out, report_end);
     return {};
 }
 
@@ -144,15 +157,34 @@ error run_options_given(const run_options& opt) {
         return write_lines(lines);
     }
     if (opt.version) return write_lines({std::string("pairhunt ") + PAIRHUNT_VERSION + " (kernel " + kernel->name + ")"});
-    if (opt.merge) return merge_parts(opt.positional, opt.top ? opt.top : 1);
-    return compare(opt, *kernel);
+    if (!opt.merge) {
+        if (opt.positional.size() < 3) return usage();
+        if (opt.positional[0] == "-" && opt.positional[1] == "-")
+            return fail("only one genome file can be standard input");
+    }
+    const std::vector<std::string> inputs =
+        opt.merge ? opt.positional : std::vector<std::string>(opt.positional.begin(), opt.positional.begin() + 2);
+    output out;
+    if (error e = open_output(opt.out, inputs, out)) return e;
+    const error e = opt.merge ? merge_parts(opt.positional, opt.top ? opt.top : 1, out.f) : compare(opt, *kernel, out.f);
+    if (e) return e;
+    return finish_output(out);
 }
 
 }  // namespace
 
 int run(int argc, char** argv) {
-    run_options opt;
-    error e = parse_options(expand_response_files(argc, argv), opt);
-    if (!e) e = run_options_given(opt);
+    error e;
+    try {
+        run_options opt;
+        e = parse_options(expand_response_files(argc, argv), opt);
+        if (!e) e = run_options_given(opt);
+    } catch (const std::bad_alloc&) {
+        e = fail("out of memory (--target-part holds less of the second genome at a time; fewer --threads need less)");
+    } catch (const std::length_error&) {
+        e = fail("out of memory (--target-part holds less of the second genome at a time; fewer --threads need less)");
+    } catch (const std::system_error& thrown) {
+        e = fail(std::string("cannot go on: ") + thrown.what());
+    }
     return exit_status(e);
 }

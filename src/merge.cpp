@@ -54,7 +54,7 @@ error read_part(const std::string& name, std::size_t file, std::vector<part_line
 
 }  // namespace
 
-error merge_parts(const std::vector<std::string>& files, std::size_t top) {
+error merge_parts(const std::vector<std::string>& files, std::size_t top, std::FILE* out) {
     if (files.empty()) return fail("--merge needs the part reports to merge");
     std::vector<part_line> lines;
     for (std::size_t f = 0; f < files.size(); ++f)
@@ -75,7 +75,7 @@ error merge_parts(const std::vector<std::string>& files, std::size_t top) {
         if ((a.hit.index < 0) != (b.hit.index < 0)) return b.hit.index < 0;
         return ranks_before(a.hit.score, a.hit.index, b.hit);
     });
-    std::string out;
+    std::string text;
     std::size_t expected = 0;
     for (std::size_t i = 0; i < lines.size();) {
         const std::size_t h = lines[i].query;
@@ -88,13 +88,13 @@ error merge_parts(const std::vector<std::string>& files, std::size_t top) {
             const best_match& hit = lines[i].hit;
             if (hit.index < 0 || hit.index == last_target || written == top) continue;
             last_target = hit.index;  // a pair two parts both hold counts once
-            out += report_line(h, hit.index, hit.score);
+            text += report_line(h, hit.index, hit.score);
             ++written;
         }
-        if (written == 0) out += report_line(h, -1, no_score);
+        if (written == 0) text += report_line(h, -1, no_score);
         ++expected;
     }
-    out += report_end;
-    if (int err = write_bytes(stdout, out)) return fail_errno("couldn't write the report", err);
+    text += report_end;
+    if (int err = write_bytes(out, text)) return fail_errno("couldn't write the report", err);
     return {};
 }

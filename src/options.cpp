@@ -1,14 +1,21 @@
 #include "options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <limits>
 
 #include "platform.h"
 
 namespace {
 
+// The modes an option does something in.
+enum : unsigned { comparing = 1, merging = 2, any_mode = comparing | merging };
+
 struct option_def {
     const char* name;
+    const char* alias;  // another name for it, or nullptr
     const char* value;  // what --help calls its value; nullptr for a flag
+    unsigned modes;
     const char* help;   // lines after the first are indented under it
     error (*set)(const option_def& self, const std::string& value, run_options& opt);
 };
@@ -44,8 +51,8 @@ error flag(const option_def&, const std::string&, run_options& opt) {
 }
 
 const option_def options[] = {
-    {"--fasta", nullptr, "read both files as FASTA (records over several lines)", flag<&run_options::fasta>},
-    {"--format", "F",
+    {"--fasta", nullptr, nullptr, comparing, "read both files as FASTA (records over several lines)", flag<&run_options::fasta>},
+    {"--format", nullptr, "F", comparing,
      "report: one line per sequence, then [End] (the default)\n"
      "tsv: tab-separated pairs with ids, lengths, diagonal, overlap, identity",
      [](const option_def&, const std::string& v, run_options& opt) -> error {
@@ -54,61 +61,122 @@ const option_def options[] = {
          else return fail("unknown format '" + v + "' (formats: report, tsv)");
          return {};
      }},
-    {"--header", nullptr, "with --format tsv: a first line of column names", flag<&run_options::header>},
-    {"--top", "K", "the K best matches of each sequence, best first",
+    {"--header", nullptr, nullptr, comparing, "with --format tsv: a first line of column names", flag<&run_options::header>},
+    {"--top", nullptr, "K", any_mode, "the K best matches of each sequence, best first",
      [](const option_def& self, const std::string& v, run_options& opt) { return whole(self, v, 1, 1000000, opt.top); }},
-    {"--reciprocal", nullptr, "only pairs that are each other's best match", flag<&run_options::reciprocal>},
-    {"--part", "K/N", "score only the K-th of N slices of the first genome",
+    {"--reciprocal", nullptr, nullptr, comparing, "only pairs that are each other's best match", flag<&run_options::reciprocal>},
+    {"--part", nullptr, "K/N", comparing, "score only the K-th of N slices of the first genome",
      [](const option_def& self, const std::string& v, run_options& opt) { return slice_of(self, v, opt.part); }},
-    {"--target-part", "K/N", "read and score only the K-th of N slices of the second genome",
+    {"--target-part", nullptr, "K/N", comparing, "read and score only the K-th of N slices of the second genome",
      [](const option_def& self, const std::string& v, run_options& opt) { return slice_of(self, v, opt.target_part); }},
-    {"--merge", nullptr, "merge the part reports named instead of the genome files\n(with --top K: K per query)",
+    {"--merge", nullptr, nullptr, any_mode, "merge the part reports named instead of the genome files\n(with --top K: K per query)",
      flag<&run_options::merge>},
-    {"--threads", "N", "use N threads (default: every CPU this process may use)",
+    {"--threads", nullptr, "N", comparing, "use N threads (default: every CPU this process may use)",
      [](const option_def& self, const std::string& v, run_options& opt) { return whole(self, v, 1, 4096, opt.threads); }},
-    {"--kernel", "NAME", "force a scoring kernel (scalar, or a vector kernel this CPU runs);\n"
+    {"--kernel", nullptr, "NAME", comparing, "force a scoring kernel (scalar, or a vector kernel this CPU runs);\n"
                          "list: the kernels this CPU runs, best first",
      [](const option_def&, const std::string& v, run_options& opt) {
          opt.kernel = v;
          return error{};
      }},
-    {"--quiet", nullptr, "no progress display on a terminal", flag<&run_options::quiet>},
-    {"--help", nullptr, "this text", flag<&run_options::help>},
-    {"--version", nullptr, "the version and the kernel in use", flag<&run_options::version>},
+    {"-o", "--out", "FILE", any_mode,
+     "write the report to FILE, which appears only once the report is whole",
+     [](const option_def&, const std::string& v, run_options& opt) {
+         opt.out = v;
+         return error{};
+     }},
+    {"--quiet", nullptr, nullptr, any_mode, "no progress display on a terminal", flag<&run_options::quiet>},
+    {"--help", nullptr, nullptr, any_mode, "this text", flag<&run_options::help>},
+    {"--version", nullptr, nullptr, any_mode, "the version and the kernel in use", flag<&run_options::version>},
 };
+
+// The number of single-byte edits that turn a into b.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+error unknown_option(const std::string& arg) {
+    const std::string name = arg.substr(0, arg.find('='));
+    std::string nearest;
+    std::size_t best = 3;  // at most two edits away
+    for (const option_def& d : options)
+        for (const char* n : {d.name, d.alias})
+            if (n && edit_distance(name, n) < best) {
+                best = edit_distance(name, n);
+                nearest = n;
+            }
+    return fail("unknown option '" + arg + "'" + (nearest.empty() ? "" : " (did you mean " + nearest + "?)"));
+}
+
+// The option arg names, and its value: the next argument, or what follows
+// "=". nullptr when arg is not an option.
+const option_def* match(const std::vector<std::string>& args, std::size_t& i, std::string& value, error& e) {
+    const std::string& arg = args[i];
+    for (const option_def& d : options)
+        for (const char* n : {d.name, d.alias}) {
+            if (!n) continue;
+            const std::string name = n;
+            if (arg == name) {
+                if (d.value) {
+                    if (i + 1 == args.size()) e = fail(name + " needs a value");
+                    else value = args[++i];
+                }
+                return &d;
+            }
+            if (d.value && arg.rfind(name + "=", 0) == 0) {
+                value = arg.substr(name.size() + 1);
+                return &d;
+            }
+        }
+    return nullptr;
+}
+
+bool looks_like_option(const std::string& arg) {
+    return arg.size() >= 2 && arg[0] == '-' &&
+           ((arg[1] >= 'a' && arg[1] <= 'z') || (arg[1] >= 'A' && arg[1] <= 'Z') ||
+            (arg[1] == '-' && arg.size() > 2 && std::isalpha(static_cast<unsigned char>(arg[2]))));
+}
 
 }  // namespace
 
 error parse_options(const std::vector<std::string>& args, run_options& opt) {
+    std::vector<const option_def*> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const option_def* def = nullptr;
         std::string value;
-        for (const option_def& d : options) {
-            const std::string name = d.name;
-            if (a == name) {
-                def = &d;
-                if (d.value) {
-                    if (i + 1 == args.size()) return fail(name + " needs a value");
-                    value = args[++i];
-                }
-            } else if (d.value && a.rfind(name + "=", 0) == 0) {
-                def = &d;
-                value = a.substr(name.size() + 1);
-            }
-            if (def) break;
-        }
+        error e;
+        const option_def* def = match(args, i, value, e);
+        if (e) return e;
         if (!def) {
-            opt.positional.push_back(a);
+            opt.positional.push_back(args[i]);
             continue;
         }
-        if (error e = def->set(*def, value, opt)) return e;
+        if (error bad = def->set(*def, value, opt)) return bad;
+        given.push_back(def);
     }
+    // A comparison ignores words past its three positionals, but not one
+    // that was meant as an option.
+    if (!opt.merge)
+        for (std::size_t i = 3; i < opt.positional.size(); ++i)
+            if (looks_like_option(opt.positional[i])) return unknown_option(opt.positional[i]);
+    if (opt.help || opt.version || opt.kernel == "list") return {};
+    for (const option_def* d : given)
+        if (!(d->modes & (opt.merge ? merging : comparing)))
+            return fail(std::string(d->name) + " has no effect with --merge");
+    if (opt.header && opt.format != report_format::tsv) return fail("--header has no effect without --format tsv");
     if (opt.reciprocal && opt.top > 1) return fail("--reciprocal keeps best hits only: it cannot be combined with --top");
-    if (opt.reciprocal && (opt.part.n > 1 || opt.target_part.n > 1 || opt.merge))
-        return fail("--reciprocal needs both whole genomes: it cannot be combined with --part, --target-part or --merge");
-    if (opt.merge && opt.format == report_format::tsv)
-        return fail("--merge reads and writes the report format; tsv parts of the first genome are simply concatenated");
+    if (opt.reciprocal && (opt.part.n > 1 || opt.target_part.n > 1))
+        return fail("--reciprocal needs both whole genomes: it cannot be combined with --part or --target-part");
     return {};
 }
 
@@ -127,7 +195,8 @@ std::vector<std::string> option_help() {
     constexpr std::size_t column = 18;
     std::vector<std::string> lines = {"options:"};
     for (const option_def& d : options) {
-        std::string head = std::string("  ") + d.name + (d.value ? std::string(" ") + d.value : "");
+        std::string head = std::string("  ") + d.name + (d.alias ? std::string(", ") + d.alias : "") +
+                           (d.value ? std::string(" ") + d.value : "");
         head.resize(std::max(head.size() + 1, column + 2), ' ');
         const std::string_view help = d.help;
         for (std::size_t at = 0; at < help.size();) {

@@ -27,12 +27,16 @@ struct run_options {
     slice part, target_part;              // of the first and second genome
     bool fasta = false, header = false, reciprocal = false, quiet = false;
     bool merge = false, help = false, version = false;
+    std::string out;                      // -o FILE; empty: standard output
 };
 
 // Parses args (without the program name). An argument is an option only
 // when it is exactly one of the option names ("--threads 4" or
 // "--threads=4" for those that take a value); every other argument, "-5"
-// and "--3" included, is positional.
+// and "--3" included, is positional, and the positionals past the three a
+// comparison takes are ignored, unless one looks like an option (a '-'
+// and a letter): that is refused as unknown. An option that does nothing
+// in the mode given is refused too.
 error parse_options(const std::vector<std::string>& args, run_options& opt);
 
 // The usage text, one line an element.

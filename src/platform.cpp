@@ -19,11 +19,21 @@ std::size_t text_mode_filter(char* buf, std::size_t n, bool& ended) {
     return static_cast<std::size_t>(w - buf);
 }
 
-int write_bytes(std::FILE* f, std::string_view bytes) {
+int put_bytes(std::FILE* f, std::string_view bytes) {
     errno = 0;
-    const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), f);
-    if (std::fflush(f) == 0 && written == bytes.size() && !std::ferror(f)) return 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && !std::ferror(f)) return 0;
     return errno ? errno : EIO;
+}
+
+int flush_stream(std::FILE* f) {
+    errno = 0;
+    if (std::fflush(f) == 0 && !std::ferror(f)) return 0;
+    return errno ? errno : EIO;
+}
+
+int write_bytes(std::FILE* f, std::string_view bytes) {
+    if (int err = put_bytes(f, bytes)) return err;
+    return flush_stream(f);
 }
 
 int write_line(std::FILE* f, std::string_view line) {

@@ -21,6 +21,10 @@ std::size_t text_mode_filter(char* buf, std::size_t n, bool& ended);
 int write_bytes(std::FILE* f, std::string_view bytes);
 // The same for line and a CR LF line end.
 int write_line(std::FILE* f, std::string_view line);
+// Writes bytes to f's buffer, to be flushed later; the same result.
+int put_bytes(std::FILE* f, std::string_view bytes);
+// Flushes f; the same result.
+int flush_stream(std::FILE* f);
 
 // text as a whole number from lo to hi (decimal digits, an optional
 // leading '-', nothing else), into out.

@@ -94,6 +94,10 @@ void by_pairs(const target_set& ts, std::string_view s, std::int32_t mld, query_
     const std::int64_t n = static_cast<std::int64_t>(s.size());
     const auto [first, last] = comparable(ts, n, mld);
     if (first == last) return;
+    if (n > profile_length_limit) {
+        for (std::size_t j = first; j < last; ++j) sink(ts.index[j], plain_score(ts, s, j, mld));
+        return;
+    }
     pair_view v{};
     v.n = n;
     v.rows = build_profile(s, w.query);
@@ -102,7 +106,7 @@ void by_pairs(const target_set& ts, std::string_view s, std::int32_t mld, query_
         v.m = ts.length[j];
         const diag_range r = admitted_diagonals_mld(n, v.m, mld);
         if (r.lo > r.hi) continue;
-        if (std::max(n, v.m) > profile_length_limit) {
+        if (v.m > profile_length_limit) {
             sink(ts.index[j], plain_score(ts, s, j, mld));
             continue;
         }

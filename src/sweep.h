@@ -19,6 +19,9 @@ struct sweep_options {
     // Turns a query's hits into text on the worker thread that found them,
     // so that the in-order writer only writes. May be empty.
     std::function<std::string(std::size_t, const std::vector<best_match>&)> render;
+    // Called when every query known so far has been handed on and the next
+    // is not ready yet, and once at the end. May be empty.
+    std::function<error()> idle;
 };
 
 // Receives a query's index, its best targets, best first (empty when no

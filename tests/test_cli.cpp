@@ -1,7 +1,12 @@
 // The command line through the built binary: arguments, the best-match
 // report, options, messages and exit statuses.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -191,6 +196,180 @@ TEST(Cli, HelpVersionAndKernelListGoToStandardOutput) {
     for (const kernel_info* k : runnable_kernels()) expected += std::string(k->name) + "\r\n";
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.out.substr(0, r.out.find('\r')), best_kernel().name);
+}
+
+// An argument meant as an option is never dropped without a word: past the
+// three positionals it is refused, and so is an option that does nothing in
+// the mode given. Plain extra words are still ignored.
+TEST(Cli, MisplacedOrIdleOptionsAreRefused) {
+    const scratch_dir dir;
+    write_file(dir / "1", "AW\n");
+    write_file(dir / "2", "W\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"1", "2", "50", "--fast"}, "pairhunt: unknown option '--fast' (did you mean --fasta?)\r\n"},
+        {{"1", "2", "50", "--thread", "2"}, "pairhunt: unknown option '--thread' (did you mean --threads?)\r\n"},
+        {{"1", "2", "50", "extra", "--thread=2"}, "pairhunt: unknown option '--thread=2' (did you mean --threads?)\r\n"},
+        {{"1", "2", "50", "--zzzzzz"}, "pairhunt: unknown option '--zzzzzz'\r\n"},
+        {{"1", "2", "50", "--header"}, "pairhunt: --header has no effect without --format tsv\r\n"},
+        {{"--merge", "--threads", "2", "1"}, "pairhunt: --threads has no effect with --merge\r\n"},
+        {{"--merge", "--kernel", "scalar", "1"}, "pairhunt: --kernel has no effect with --merge\r\n"},
+        {{"--merge", "--fasta", "1"}, "pairhunt: --fasta has no effect with --merge\r\n"},
+        {{"--merge", "--part", "1/2", "1"}, "pairhunt: --part has no effect with --merge\r\n"},
+    };
+    for (const auto& c : cases) {
+        cli_result r = run_cli(dir.path(), c.args);
+        EXPECT_EQ(r.out, "") << c.args.back();
+        EXPECT_EQ(r.err, c.err) << c.args.back();
+        EXPECT_EQ(r.status, 1) << c.args.back();
+    }
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"1", "2", "50", "extra", "-5", "-"},
+                                                 {"1", "2", "50", "--format", "tsv", "--header", "x"}}) {
+        cli_result r = run_cli(dir.path(), args);
+        EXPECT_EQ(r.status, 0) << args.back();
+        EXPECT_EQ(r.err, "") << args.back();
+    }
+}
+
+// The names in dir.
+std::vector<std::string> listing(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// -o FILE: the report appears whole or not at all, and an old FILE survives
+// any failure.
+TEST(Cli, OutputFileAppearsOnlyWhenTheReportIsWhole) {
+    const scratch_dir dir;
+    write_file(dir / "q", "ACDW\n");
+    write_file(dir / "db", "ACDF\nACDW\nAC\n");
+    write_file(dir / "bad.gz", std::string("\x1f\x8b\x08\x00", 4) + "not gzip");
+    const std::string report = "0\t1\t30\r\n[End]\r\n";
+
+    cli_result r = run_cli(dir.path(), {"q", "db", "20", "-o", "new.txt"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(dir / "new.txt"), report);
+    r = run_cli(dir.path(), {"--out=sub/../new.txt", "q", "db", "20", "--format", "tsv"});
+    EXPECT_EQ(r.status, 1);  // no directory "sub"
+    EXPECT_EQ(read_file(dir / "new.txt"), report);
+
+    write_file(dir / "old.txt", "keep me\n");
+    chmod((dir / "old.txt").c_str(), 0640);
+    const std::vector<std::string> before = listing(dir.path());
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"q", "missing", "20", "-o", "old.txt"},
+                                                 {"q", "bad.gz", "20", "-o", "old.txt"},
+                                                 {"--merge", "q", "-o", "old.txt"}}) {
+        r = run_cli(dir.path(), args);
+        EXPECT_EQ(r.status, 1) << args[1];
+        EXPECT_EQ(read_file(dir / "old.txt"), "keep me\n") << args[1];
+        EXPECT_EQ(listing(dir.path()), before) << args[1];  // no partial or temporary file left
+    }
+    r = run_cli(dir.path(), {"q", "db", "20", "-o", "old.txt"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir / "old.txt"), report);
+    struct stat st;
+    ASSERT_EQ(stat((dir / "old.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);  // the old file's permissions kept
+    EXPECT_EQ(listing(dir.path()), before);
+
+    // What is not a regular file is written, never replaced.
+    r = run_cli(dir.path(), {"q", "db", "20", "-o", "/dev/stdout"});
+    EXPECT_EQ(r.out, report);
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Cli, AnInputIsNeverTheOutput) {
+    const scratch_dir dir;
+    write_file(dir / "q", "ACDW\n");
+    write_file(dir / "db", "ACDF\nACDW\nAC\n");
+    write_file(dir / "p1", "0\t1\t30\r\n[End]\r\n");
+    symlink("db", (dir / "link").c_str());
+    const struct {
+        std::vector<std::string> args;
+        std::string redirect, err;
+    } cases[] = {
+        {{"q", "db", "20", "-o", "link"}, "", "pairhunt: 'db': input file is output file\r\n"},
+        {{"q", "db", "20", "-o", "q"}, "", "pairhunt: 'q': input file is output file\r\n"},
+        {{"q", "db", "20"}, ">>db", "pairhunt: 'db': input file is output file\r\n"},
+        {{"--merge", "p1"}, ">>p1", "pairhunt: 'p1': input file is output file\r\n"},
+    };
+    for (const auto& c : cases) {
+        cli_result r = run_cli(dir.path(), c.args, c.redirect.empty() ? "" : c.redirect);
+        EXPECT_EQ(r.err, c.err) << c.args.back();
+        EXPECT_EQ(r.status, 1) << c.args.back();
+    }
+    EXPECT_EQ(read_file(dir / "db"), "ACDF\nACDW\nAC\n");
+    EXPECT_EQ(read_file(dir / "p1"), "0\t1\t30\r\n[End]\r\n");
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define UNDER_SANITIZER 1
+#endif
+#endif
+
+// The peak resident memory of a run of pairhunt, in KiB.
+long peak_kib(const std::string& dir, const std::vector<std::string>& args, const std::string& limit = "") {
+    std::string cmd = "cd " + shell_quote(dir) + " && " + (limit.empty() ? "" : "ulimit -v " + limit + " && ") + "exec " +
+                      shell_quote(PAIRHUNT_BIN);
+    for (const auto& a : args) cmd += " " + shell_quote(a);
+    cmd += " >/dev/null 2>/dev/null";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage used {};
+    wait4(pid, &status, 0, &used);
+    return used.ru_maxrss;
+}
+
+// Running out of memory ends with a message and status 1, not an abort:
+// a response file that never ends, and a pair too long for the memory left.
+TEST(Cli, OutOfMemoryEndsWithAMessage) {
+#ifdef UNDER_SANITIZER
+    GTEST_SKIP() << "a sanitizer's allocator does not run under a memory limit";
+#endif
+    const scratch_dir dir;
+    write_file(dir / "big", std::string(60 << 20, 'W') + "\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"@/dev/zero"}, {"big", "big", "100", "--threads", "1", "--kernel", "avx2"}}) {
+        const scratch_dir capture;
+        std::string cmd = "cd " + shell_quote(dir.path()) + " && ulimit -v 400000 && exec " + shell_quote(PAIRHUNT_BIN);
+        for (const auto& a : args) cmd += " " + shell_quote(a);
+        cmd += " >/dev/null 2>" + shell_quote(capture / "err");
+        const int raw = std::system(cmd.c_str());
+        const std::string err = read_file(capture / "err");
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << args[0] << ": " << raw;
+        EXPECT_EQ(err.rfind("pairhunt: out of memory", 0), 0u) << args[0] << ": " << err;
+    }
+}
+
+// Memory for results does not grow with the first genome beyond a few bytes
+// a sequence: the workers run only a bounded way ahead of the writer.
+TEST(Cli, MemoryForResultsIsBounded) {
+#ifdef UNDER_SANITIZER
+    GTEST_SKIP() << "a sanitizer's allocator does not show a program's own peak memory";
+#endif
+    const scratch_dir dir;
+    std::string lines;
+    for (int i = 0; i < 4000000; ++i) lines += "A\n";
+    write_file(dir / "many", lines);
+    write_file(dir / "few", lines.substr(0, 400000 * 2));
+    write_file(dir / "one", "A\n");
+    const long small = peak_kib(dir.path(), {"few", "one", "0", "--threads", "4"});
+    const long big = peak_kib(dir.path(), {"many", "one", "0", "--threads", "4"});
+    // 3.6 million more sequences: their bytes, their ends and the file's
+    // read buffer come to under 30 bytes each.
+    EXPECT_LT(static_cast<double>(big - small) * 1024.0 / 3600000, 30.0) << small << " KiB, then " << big << " KiB";
 }
 
 }  // namespace

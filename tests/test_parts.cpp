@@ -1,5 +1,6 @@
 // Splitting one comparison into parts and merging them back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <random>
@@ -78,6 +79,7 @@ TEST(Parts, MergeRefusesBrokenPartsAndWritesNothing) {
     write_file(dir / "bad3", "2\t-1\t4\r\n[End]\r\n");
     write_file(dir / "after", "2\t0\t11\r\n[End]\r\n3\t0\t1\r\n");
     write_file(dir / "other", "2\t0\t12\r\n[End]\r\n");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
     const struct {
         std::vector<std::string> args;
         std::string err;
@@ -92,13 +94,15 @@ TEST(Parts, MergeRefusesBrokenPartsAndWritesNothing) {
         {{"--merge", "b", "c"}, "pairhunt: the parts hold no line for sequence 0 of the first genome: a part is missing\r\n"},
         {{"--merge", "a", "missing"}, "pairhunt: cannot open part report 'missing': No such file or directory\r\n"},
         {{"--merge"}, "pairhunt: --merge needs the part reports to merge\r\n"},
-        {{"--merge", "--format", "tsv", "a"},
-         "pairhunt: --merge reads and writes the report format; tsv parts of the first genome are simply concatenated\r\n"},
         {{"1", "2", "20", "--part", "1/2", "--reciprocal"},
-         "pairhunt: --reciprocal needs both whole genomes: it cannot be combined with --part, --target-part or --merge\r\n"},
+         "pairhunt: --reciprocal needs both whole genomes: it cannot be combined with --part or --target-part\r\n"},
         {{"1", "2", "20", "--part", "3/2"}, "pairhunt: --part takes K/N, whole numbers with 1 <= K <= N <= 1000000, not '3/2'\r\n"},
         {{"1", "2", "20", "--target-part", "0/2"}, "pairhunt: --target-part takes K/N, whole numbers with 1 <= K <= N <= 1000000, not '0/2'\r\n"},
         {{"a", "-", "20", "--target-part", "1/2"}, "pairhunt: --part and --target-part read their file twice: it cannot be standard input\r\n"},
+        // A pipe cannot be read twice: refused before it is opened, so a FIFO
+        // with no writer does not block.
+        {{"fifo", "a", "20", "--part", "1/2"}, "pairhunt: --part and --target-part read their file twice: 'fifo' is not a regular file\r\n"},
+        {{"a", "/dev/stdin", "20", "--target-part", "2/2"}, "pairhunt: --part and --target-part read their file twice: '/dev/stdin' is not a regular file\r\n"},
     };
     for (const auto& c : cases) {
         cli_result r = run_cli(dir.path(), c.args);

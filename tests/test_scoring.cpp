@@ -194,6 +194,14 @@ TEST_P(EveryKernel, ScoresABatchOfTargetsLikeThePlainScorer) {
     }
 }
 
+// Sums past the 32-bit range: two 200-million-residue sequences score
+// 11 per position. Every kernel hands such pairs to a path with 64-bit sums,
+// and the score is exact, not wrapped.
+TEST_P(EveryKernel, ScoresPastThe32BitRangeAreExact) {
+    const std::string s(200000000, 'W'), t(200000000, 'w');
+    EXPECT_EQ(score_pair(kernel(), s, t, 0), 2200000000LL);
+}
+
 FOR_EVERY_KERNEL(EveryKernel);
 
 TEST(KernelRegistry, DefaultIsTheHighestRankedSupportedKernel) {
