@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 #include "merge.h"
 #include "options.h"
 #include "output.h"
+#include "parts.h"
 #include "platform.h"
 #include "progress.h"
 #include "report.h"
@@ -59,9 +61,8 @@ error resolve_kernel(const std::string& name, const kernel_info*& kernel) {
 // the file is read twice, once to count its sequences and once to keep the
 // slice, so it must be a file that can be read twice. A file with no
 // sequence at all fails without a word.
-error load_slice(const std::string& name, genome& g, const read_options& how, slice part) {
+error load_slice(const std::string& name, genome& g, const read_options& how, slice part, genome_file_info& info) {
     read_options mine = how;
-    std::size_t total = 0;
     if (part.n > 1) {
         if (name == "-") return fail("--part and --target-part read their file twice: it cannot be standard input");
         struct stat st;
@@ -71,14 +72,41 @@ error load_slice(const std::string& name, genome& g, const read_options& how, sl
         read_options count = how;
         count.keep_to = 0;
         count.keep_ids = false;
-        if (error e = read_genome(name, none, count, total)) return e;
-        mine.keep_from = (part.k - 1) * total / part.n;
-        mine.keep_to = part.k * total / part.n;
+        if (error e = read_genome(name, none, count, info)) return e;
+        mine.keep_from = (part.k - 1) * info.sequences / part.n;
+        mine.keep_to = part.k * info.sequences / part.n;
     }
-    if (error e = read_genome(name, g, mine, total)) return e;
-    if (total == 0) return fail_quietly();
+    if (error e = read_genome(name, g, mine, info)) return e;
+    if (info.sequences == 0) return fail_quietly();
     g.offset = mine.keep_from;
     return {};
+}
+
+std::string format_name(report_format f) { return f == report_format::tsv ? "tsv" : "report"; }
+
+// The provenance line of a part report: its slices, and all that the parts
+// of one run share.
+std::string provenance(const run_options& opt, std::int32_t mld, const genome_file_info& first,
+                       const genome_file_info& second) {
+    auto file = [](const genome_file_info& f) {
+        char hash[17];
+        std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(f.hash));
+        return std::to_string(f.bytes) + ":" + hash;
+    };
+    const bool tabular = opt.format != report_format::report;
+    return part_line({{"version", PAIRHUNT_VERSION},
+                      {"format", format_name(opt.format)},
+                      {"header", opt.header ? "1" : "0"},
+                      {"fasta", opt.fasta ? "1" : "0"},
+                      {"mld", std::to_string(mld)},
+                      {"top", std::to_string(opt.top ? opt.top : 1)},
+                      {"part", std::to_string(opt.part.k) + "/" + std::to_string(opt.part.n)},
+                      {"target-part", std::to_string(opt.target_part.k) + "/" + std::to_string(opt.target_part.n)},
+                      {"first-sequences", std::to_string(first.sequences)},
+                      {"second-sequences", std::to_string(second.sequences)},
+                      {"first-file", file(first)},
+                      {"second-file", file(second)}}) +
+           (tabular ? "\n" : "\r\n");
 }
 
 // One comparison of two genome files, its report to out.
@@ -88,17 +116,25 @@ error compare(const run_options& opt, const kernel_info& kernel, std::FILE* out)
     how.format = opt.fasta ? genome_format::fasta : genome_format::lines;
     how.keep_ids = opt.format == report_format::tsv;
     genome first, second;
-    if (error e = load_slice(opt.positional[0], first, how, opt.part)) return e;
-    if (error e = load_slice(opt.positional[1], second, how, opt.target_part)) return e;
+    genome_file_info first_file, second_file;
+    if (error e = load_slice(opt.positional[0], first, how, opt.part, first_file)) return e;
+    if (error e = load_slice(opt.positional[1], second, how, opt.target_part, second_file)) return e;
 
     sweep_options so;
     so.threads = opt.threads ? opt.threads : available_cpus();
     so.top = opt.top ? opt.top : 1;
     const bool tsv = opt.format == report_format::tsv;
+    // In a tabular part each line carries the indices and the score that
+    // the merge ranks by.
     auto render = [&](std::size_t h, const std::vector<best_match>& hits) {
         if (!tsv) return report_lines(first, h, second, hits);
         std::string text;
-        for (const best_match& b : hits) text += tsv_line(first, h, second, b, max_len_dif);
+        for (const best_match& b : hits) {
+            if (opt.as_part)
+                text += std::to_string(first.offset + h) + '\t' + std::to_string(second.offset + b.index) + '\t' +
+                        std::to_string(b.score) + '\t';
+            text += tsv_line(first, h, second, b, max_len_dif);
+        }
         return text;
     };
     if (!opt.reciprocal) so.render = render;
@@ -109,8 +145,11 @@ error compare(const run_options& opt, const kernel_info& kernel, std::FILE* out)
         return {};
     };
 
-    if (tsv && opt.header)
+    if (opt.as_part) {
+        if (error e = write_to(out, provenance(opt, max_len_dif, first_file, second_file))) return e;
+    } else if (tsv && opt.header) {
         if (error e = write_to(out, tsv_header())) return e;
+    }
     progress shown = start_progress(genome_size(first), opt.quiet);
     // With --reciprocal, each query's best target waits for the whole sweep.
     std::vector<best_match> best(opt.reciprocal ? genome_size(first) : 0, best_match{-1, no_score});
@@ -140,6 +179,7 @@ error compare(const run_options& opt, const kernel_info& kernel, std::FILE* out)
         }
     }
     if (!tsv) return write_to(out, report_end);
+    if (opt.as_part) return write_to(out, std::string(tabular_part_end) + "\n");
     return {};
 }
 
@@ -166,7 +206,7 @@ error run_options_given(const run_options& opt) {
         opt.merge ? opt.positional : std::vector<std::string>(opt.positional.begin(), opt.positional.begin() + 2);
     output out;
     if (error e = open_output(opt.out, inputs, out)) return e;
-    const error e = opt.merge ? merge_parts(opt.positional, opt.top ? opt.top : 1, out.f) : compare(opt, *kernel, out.f);
+    const error e = opt.merge ? merge_parts(opt.positional, opt.top, out.f) : compare(opt, *kernel, out.f);
     if (e) return e;
     return finish_output(out);
 }

@@ -12,17 +12,55 @@ namespace {
 
 enum class read_result { ok, unreadable, bad_gzip };
 
+// A 64-bit hash of a byte stream fed in pieces, eight bytes at a time: a
+// fingerprint of a file's content, not a defence against anyone.
+struct content_hash {
+    std::uint64_t bytes = 0, hash = 0x243f6a8885a308d3ull;
+    std::uint64_t word = 0;  // bytes not yet folded in, oldest lowest
+
+    void add(const char* p, std::size_t n) {
+        std::size_t i = 0;
+        auto one = [&] {
+            word |= std::uint64_t{static_cast<unsigned char>(p[i++])} << (8 * (bytes % 8));
+            if (++bytes % 8 == 0) fold();
+        };
+        while (i < n && bytes % 8) one();
+        for (; i + 8 <= n; i += 8, bytes += 8) {
+            for (int b = 0; b < 8; ++b) word |= std::uint64_t{static_cast<unsigned char>(p[i + b])} << (8 * b);
+            fold();
+        }
+        while (i < n) one();
+    }
+    void fold() {
+        hash = (hash ^ word) * 0x9e3779b97f4a7c15ull;
+        hash ^= hash >> 31;
+        word = 0;
+    }
+    std::uint64_t value() {
+        if (bytes % 8) fold();
+        std::uint64_t h = hash ^ bytes;
+        h = (h ^ (h >> 33)) * 0xff51afd7ed558ccdull;
+        return h ^ (h >> 33);
+    }
+};
+
 // Hands the bytes of f to take in chunks, decompressed when f begins with
-// gzip's magic bytes (any number of members one after the other). Stops
-// early when take returns false. A read error (a directory, an I/O error
-// part way) is never taken for the end of the file.
-read_result read_chunks(std::FILE* f, const std::function<bool(char*, std::size_t)>& take) {
+// gzip's magic bytes (any number of members one after the other), and the
+// bytes as read to seen. Stops early when take returns false. A read error
+// (a directory, an I/O error part way) is never taken for the end of the
+// file.
+read_result read_chunks(std::FILE* f, content_hash& seen, const std::function<bool(char*, std::size_t)>& take) {
     const std::size_t chunk = 1 << 20;
     std::string in(chunk, '\0');
-    std::size_t n = std::fread(in.data(), 1, chunk, f);
+    auto read_some = [&] {
+        const std::size_t got = std::fread(in.data(), 1, chunk, f);
+        seen.add(in.data(), got);
+        return got;
+    };
+    std::size_t n = read_some();
     const bool gz = n >= 2 && static_cast<unsigned char>(in[0]) == 0x1f && static_cast<unsigned char>(in[1]) == 0x8b;
     if (!gz) {
-        while (n > 0 && take(in.data(), n) && n == chunk) n = std::fread(in.data(), 1, chunk, f);
+        while (n > 0 && take(in.data(), n) && n == chunk) n = read_some();
         return std::ferror(f) ? read_result::unreadable : read_result::ok;
     }
     z_stream z{};
@@ -35,7 +73,7 @@ read_result read_chunks(std::FILE* f, const std::function<bool(char*, std::size_
     while (wanted) {
         if (z.avail_in == 0) {
             if (at_eof) break;
-            n = std::fread(in.data(), 1, chunk, f);
+            n = read_some();
             at_eof = n < chunk;
             z.next_in = reinterpret_cast<Bytef*>(in.data());
             z.avail_in = static_cast<uInt>(n);
@@ -162,7 +200,7 @@ struct genome_builder {
 
 }  // namespace
 
-error read_genome(const std::string& name, genome& g, const read_options& opt, std::size_t& total) {
+error read_genome(const std::string& name, genome& g, const read_options& opt, genome_file_info& info) {
     const bool from_stdin = name == "-";
     std::FILE* f = from_stdin ? stdin : std::fopen(name.c_str(), "rb");
     const error unreadable = fail_verbatim("Couldn't open input file '" + name + "'.");
@@ -174,7 +212,8 @@ error read_genome(const std::string& name, genome& g, const read_options& opt, s
         g.bytes.reserve(g.bytes.size() + static_cast<std::size_t>(st.st_size));
     genome_builder b{g, opt, name};
     bool ended = false;
-    const read_result r = read_chunks(f, [&](char* p, std::size_t n) {
+    content_hash seen;
+    const read_result r = read_chunks(f, seen, [&](char* p, std::size_t n) {
         // Text mode: CR bytes dropped, and nothing after a Ctrl-Z.
         return b.feed(p, text_mode_filter(p, n, ended)) && !ended;
     });
@@ -188,12 +227,14 @@ error read_genome(const std::string& name, genome& g, const read_options& opt, s
         g.ids.resize(ids_before);
         return e;
     }
-    total = b.count;
+    info.sequences = b.count;
+    info.bytes = seen.bytes;
+    info.hash = seen.value();
     return e;
 }
 
 std::size_t read_genome(std::string name, genome& g) {
-    std::size_t total = 0;
-    const error e = read_genome(name, g, read_options{}, total);
+    genome_file_info info;
+    const error e = read_genome(name, g, read_options{}, info);
     return exit_status(e) == 0 ? genome_size(g) : 0;
 }

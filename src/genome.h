@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,13 +41,20 @@ struct read_options {
     std::size_t keep_from = 0, keep_to = static_cast<std::size_t>(-1);
 };
 
+// What a genome file held: the number of its sequences, kept or not, and
+// the size and a hash of its bytes as stored (compressed or not), which
+// tell one file's content from another's.
+struct genome_file_info {
+    std::size_t sequences = 0;
+    std::uint64_t bytes = 0, hash = 0;
+};
+
 // Appends the sequences of the file to g, reading it as text (CR bytes
 // dropped, Ctrl-Z ends it) after undoing gzip compression when the file
-// begins with gzip's magic bytes; "-" is standard input. total receives the
-// number of sequences the file holds, kept or not. Fails, leaving g as it
-// was, when the file cannot be opened, read or decompressed, or is not
-// FASTA when it should be.
-error read_genome(const std::string& name, genome& g, const read_options& opt, std::size_t& total);
+// begins with gzip's magic bytes; "-" is standard input. Fails, leaving g
+// as it was, when the file cannot be opened, read or decompressed, or is
+// not FASTA when it should be.
+error read_genome(const std::string& name, genome& g, const read_options& opt, genome_file_info& info);
 
 // Every line that is neither empty nor a header ('>') is one sequence.
 // Returns the genome's size, or 0 after writing a message to stderr when

@@ -3,98 +3,290 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
 
 #include "hits.h"
+#include "parts.h"
 #include "platform.h"
 #include "report.h"
 
 namespace {
 
-struct part_line {
-    std::size_t query;
-    best_match hit;    // index -1: no comparable target in that part
-    std::size_t file;  // which part it came from
+// The K-th of N slices.
+struct slice_id {
+    long long k = 0, n = 0;
 };
 
-// Reads one part report's lines onto lines.
-error read_part(const std::string& name, std::size_t file, std::vector<part_line>& lines) {
-    std::FILE* f = std::fopen(name.c_str(), "rb");
-    if (!f) return fail_errno("cannot open part report '" + name + "'", errno);
-    std::string text;
-    char buf[1 << 16];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    const bool read_ok = !std::ferror(f);
-    std::fclose(f);
-    if (!read_ok) return fail("cannot read part report '" + name + "'");
-    std::size_t line_no = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + at, end - at);
-        at = end + 1;
-        ++line_no;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line == "[End]") {
-            if (text.find_first_not_of("\r\n", std::min(at, text.size())) != std::string::npos)
-                return fail("'" + name + "': text after its [End] line");
-            return {};
-        }
-        const std::size_t t1 = line.find('\t'), t2 = t1 == std::string_view::npos ? t1 : line.find('\t', t1 + 1);
-        long long h = 0, k = 0, score = 0;
-        const bool ok = t2 != std::string_view::npos && whole_number(line.substr(0, t1), 0, INT64_MAX / 2, h) &&
-                        whole_number(line.substr(t1 + 1, t2 - t1 - 1), -1, INT64_MAX / 2, k) &&
-                        whole_number(line.substr(t2 + 1), INT64_MIN / 2, INT64_MAX / 2, score) &&
-                        (k == -1) == (score == no_score);
-        if (!ok) return fail("'" + name + "': line " + std::to_string(line_no) + " is not a report line");
-        lines.push_back({static_cast<std::size_t>(h), {k, score}, file});
+bool parse_slice(const std::string* text, slice_id& s) {
+    if (!text) return false;
+    const std::size_t slash = text->find('/');
+    return slash != std::string::npos && whole_number(std::string_view(*text).substr(0, slash), 1, 1000000, s.k) &&
+           whole_number(std::string_view(*text).substr(slash + 1), 1, 1000000, s.n) && s.k <= s.n;
+}
+
+struct part {
+    std::string name;
+    part_fields fields;
+    slice_id first, second;
+};
+
+// Lines of one part, one at a time.
+class part_reader {
+public:
+    part_reader(const std::string& name, bool tabular) : name_(name), tabular_(tabular) {}
+    ~part_reader() {
+        if (f_) std::fclose(f_);
+        std::free(buf_);
     }
-    return fail("'" + name + "' has no [End] line: it is not a whole part report");
+    part_reader(const part_reader&) = delete;
+    part_reader& operator=(const part_reader&) = delete;
+
+    // Opens the part and reads its provenance line into fields.
+    error open(part_fields& fields) {
+        f_ = std::fopen(name_.c_str(), "rb");
+        if (!f_) return fail_errno("cannot open part report '" + name_ + "'", errno);
+        if (!read_line() || !parse_part_line(line_, fields))
+            return fail("'" + name_ + "' has no provenance line: it is not a part report written with --part or --target-part");
+        return {};
+    }
+
+    // Reads the next hit line into query and hit (hit.index -1: the line of
+    // a query with no comparable target) and the rest of a tabular line
+    // into rest. False at the end line, or with a failure in e.
+    bool next(std::size_t& query, best_match& hit, std::string& rest, error& e) {
+        if (!read_line()) {
+            e = fail(std::ferror(f_) ? "cannot read part report '" + name_ + "'"
+                                     : "'" + name_ + "' has no end line: the part is incomplete");
+            return false;
+        }
+        if (line_ == (tabular_ ? tabular_part_end : "[End]")) {
+            // Nothing but empty lines may follow.
+            while (read_line())
+                if (!line_.empty()) {
+                    e = fail("'" + name_ + "': text after its end line");
+                    return false;
+                }
+            return false;
+        }
+        const std::string_view line = line_;
+        const std::size_t t1 = line.find('\t'), t2 = t1 == std::string_view::npos ? t1 : line.find('\t', t1 + 1);
+        const std::size_t t3 = t2 == std::string_view::npos ? t2 : tabular_ ? line.find('\t', t2 + 1) : line.size();
+        long long h = 0, k = 0, score = 0;
+        const bool ok = t3 != std::string_view::npos && whole_number(line.substr(0, t1), 0, INT64_MAX / 2, h) &&
+                        whole_number(line.substr(t1 + 1, t2 - t1 - 1), tabular_ ? 0 : -1, INT64_MAX / 2, k) &&
+                        whole_number(line.substr(t2 + 1, t3 - t2 - 1), INT64_MIN / 2, INT64_MAX / 2, score) &&
+                        (k == -1) == (score == no_score);
+        if (!ok) {
+            e = fail("'" + name_ + "': line " + std::to_string(line_no_) + " is not a part line");
+            return false;
+        }
+        query = static_cast<std::size_t>(h);
+        hit = {k, score};
+        rest.assign(tabular_ ? line.substr(t3 + 1) : std::string_view());
+        return true;
+    }
+
+    std::size_t line_no() const { return line_no_; }
+
+private:
+    // The next line, without its line end (LF, or CR LF).
+    bool read_line() {
+        const ssize_t got = getline(&buf_, &cap_, f_);
+        if (got < 0) return false;
+        ++line_no_;
+        line_.assign(buf_, static_cast<std::size_t>(got));
+        if (!line_.empty() && line_.back() == '\n') line_.pop_back();
+        if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+        return true;
+    }
+
+    std::string name_;
+    bool tabular_;
+    std::FILE* f_ = nullptr;
+    char* buf_ = nullptr;
+    std::size_t cap_ = 0, line_no_ = 0;
+    std::string line_;
+};
+
+// The first-genome indices of slice s of count sequences.
+std::pair<std::size_t, std::size_t> slice_range(const slice_id& s, std::size_t count) {
+    const auto k = static_cast<std::size_t>(s.k), n = static_cast<std::size_t>(s.n);
+    return {(k - 1) * count / n, k * count / n};
+}
+
+// One part's hits, query by query.
+struct part_stream {
+    std::unique_ptr<part_reader> reader;
+    bool pending = false;  // a line read and not yet used
+    std::size_t query = 0;
+    best_match hit{};
+    std::string rest;
+    bool ended = false;
+};
+
+// Reads the next line of a part stream, checking that queries come in
+// order within its slice. Sets ended at its end line.
+error advance(part_stream& p, const part& info, std::pair<std::size_t, std::size_t> range) {
+    error e;
+    const std::size_t before = p.pending ? p.query : range.first;
+    p.pending = p.reader->next(p.query, p.hit, p.rest, e);
+    if (e) return e;
+    if (!p.pending) {
+        p.ended = true;
+        return {};
+    }
+    if (p.query < before || p.query >= range.second)
+        return fail("'" + info.name + "': line " + std::to_string(p.reader->line_no()) + " names sequence " +
+                    std::to_string(p.query) + ", out of order or outside its slice " + std::to_string(info.first.k) +
+                    "/" + std::to_string(info.first.n));
+    return {};
+}
+
+struct candidate {
+    best_match hit;
+    std::string rest;
+};
+
+// Merges the parts of one first-genome slice, read side by side. With
+// sink empty, only checks them.
+error merge_slice(const std::vector<const part*>& parts, std::pair<std::size_t, std::size_t> range, bool tabular,
+                  std::size_t part_top, std::size_t top, const std::function<error(std::string_view)>& sink) {
+    std::vector<part_stream> streams(parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        streams[i].reader = std::make_unique<part_reader>(parts[i]->name, tabular);
+        part_fields ignored;
+        if (error e = streams[i].reader->open(ignored)) return e;
+        if (error e = advance(streams[i], *parts[i], range)) return e;
+    }
+    std::vector<candidate> found;
+    std::string text;
+    for (std::size_t h = range.first; h < range.second; ++h) {
+        found.clear();
+        for (std::size_t i = 0; i < streams.size(); ++i) {
+            part_stream& p = streams[i];
+            std::size_t lines = 0;
+            bool none_line = false;
+            for (; p.pending && p.query == h; ++lines) {
+                if (p.hit.index < 0) none_line = true;
+                else found.push_back({p.hit, p.rest});
+                if (error e = advance(p, *parts[i], range)) return e;
+            }
+            // A report part lists every query of its slice: its hits, or the
+            // line that says it has none.
+            if (!tabular && (lines == 0 || (none_line && lines > 1)))
+                return fail("'" + parts[i]->name + "': sequence " + std::to_string(h) + " has " +
+                            (lines == 0 ? "no line" : "a line with no target beside hits"));
+            if (lines > part_top)
+                return fail("'" + parts[i]->name + "': sequence " + std::to_string(h) + " has more lines than its top " +
+                            std::to_string(part_top));
+        }
+        if (!sink) continue;
+        std::sort(found.begin(), found.end(), [](const candidate& a, const candidate& b) {
+            return ranks_before(a.hit.score, a.hit.index, b.hit);
+        });
+        if (found.size() > top) found.resize(top);
+        for (const candidate& c : found) text += tabular ? c.rest + "\n" : report_line(h, c.hit.index, c.hit.score);
+        if (found.empty() && !tabular) text += report_line(h, -1, no_score);
+        if (text.size() >= (1u << 16)) {
+            if (error e = sink(text)) return e;
+            text.clear();
+        }
+    }
+    for (std::size_t i = 0; i < streams.size(); ++i)
+        if (!streams[i].ended)
+            return fail("'" + parts[i]->name + "': line " + std::to_string(streams[i].reader->line_no()) +
+                        " is past the end of its slice");
+    return sink && !text.empty() ? sink(text) : error{};
+}
+
+std::string slice_text(const part& p) {
+    return "part " + std::to_string(p.first.k) + "/" + std::to_string(p.first.n) + ", target-part " +
+           std::to_string(p.second.k) + "/" + std::to_string(p.second.n);
 }
 
 }  // namespace
 
 error merge_parts(const std::vector<std::string>& files, std::size_t top, std::FILE* out) {
     if (files.empty()) return fail("--merge needs the part reports to merge");
-    std::vector<part_line> lines;
-    for (std::size_t f = 0; f < files.size(); ++f)
-        if (error e = read_part(files[f], f, lines)) return e;
-    // Parts that overlap may both hold a pair, but never with two scores.
-    std::vector<part_line> pairs(lines);
-    std::stable_sort(pairs.begin(), pairs.end(), [](const part_line& a, const part_line& b) {
-        return a.query != b.query ? a.query < b.query : a.hit.index < b.hit.index;
-    });
-    for (std::size_t i = 1; i < pairs.size(); ++i)
-        if (pairs[i].hit.index >= 0 && pairs[i].query == pairs[i - 1].query &&
-            pairs[i].hit.index == pairs[i - 1].hit.index && pairs[i].hit.score != pairs[i - 1].hit.score)
-            return fail("'" + files[pairs[i - 1].file] + "' and '" + files[pairs[i].file] + "' give sequence " +
-                        std::to_string(pairs[i].query) + " two scores against " + std::to_string(pairs[i].hit.index));
-    // By query, then by rank; the -1 lines last.
-    std::sort(lines.begin(), lines.end(), [](const part_line& a, const part_line& b) {
-        if (a.query != b.query) return a.query < b.query;
-        if ((a.hit.index < 0) != (b.hit.index < 0)) return b.hit.index < 0;
-        return ranks_before(a.hit.score, a.hit.index, b.hit);
-    });
-    std::string text;
-    std::size_t expected = 0;
-    for (std::size_t i = 0; i < lines.size();) {
-        const std::size_t h = lines[i].query;
-        if (h != expected)
-            return fail("the parts hold no line for sequence " + std::to_string(expected) +
-                        " of the first genome: a part is missing");
-        std::size_t written = 0;
-        long long last_target = -2;
-        for (; i < lines.size() && lines[i].query == h; ++i) {
-            const best_match& hit = lines[i].hit;
-            if (hit.index < 0 || hit.index == last_target || written == top) continue;
-            last_target = hit.index;  // a pair two parts both hold counts once
-            text += report_line(h, hit.index, hit.score);
-            ++written;
-        }
-        if (written == 0) text += report_line(h, -1, no_score);
-        ++expected;
+    std::vector<part> parts(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        parts[i].name = files[i];
+        part_reader reader(files[i], false);
+        if (error e = reader.open(parts[i].fields)) return e;
+        if (!parse_slice(part_field(parts[i].fields, "part"), parts[i].first) ||
+            !parse_slice(part_field(parts[i].fields, "target-part"), parts[i].second))
+            return fail("'" + files[i] + "': its provenance line names no slice");
     }
-    text += report_end;
-    if (int err = write_bytes(out, text)) return fail_errno("couldn't write the report", err);
+    // Every part of one run: the same fields but the slices, the same
+    // numbers of slices.
+    const part& one = parts.front();
+    for (const part& p : parts) {
+        for (const auto& [key, value] : one.fields) {
+            if (key == "part" || key == "target-part") continue;
+            const std::string* theirs = part_field(p.fields, key);
+            if (!theirs || *theirs != value)
+                return fail("'" + one.name + "' and '" + p.name + "' are not parts of one run: their " + key +
+                            " differs (" + value + ", " + (theirs ? *theirs : "none") + ")");
+        }
+        if (p.fields.size() != one.fields.size())
+            return fail("'" + one.name + "' and '" + p.name + "' are not parts of one run: their provenance differs");
+        if (p.first.n != one.first.n || p.second.n != one.second.n)
+            return fail("'" + one.name + "' and '" + p.name + "' are not parts of one run: " + slice_text(one) + " and " +
+                        slice_text(p));
+    }
+    // Each pair of slices exactly once.
+    std::vector<const part*> grid(static_cast<std::size_t>(one.first.n * one.second.n), nullptr);
+    for (const part& p : parts) {
+        const part*& cell = grid[static_cast<std::size_t>((p.first.k - 1) * one.second.n + p.second.k - 1)];
+        if (cell) return fail("'" + cell->name + "' and '" + p.name + "' are the same slice (" + slice_text(p) + ")");
+        cell = &p;
+    }
+    for (std::size_t i = 0; i < grid.size(); ++i)
+        if (!grid[i]) {
+            const std::size_t missing = std::count(grid.begin(), grid.end(), nullptr);
+            part absent = one;
+            absent.first.k = static_cast<long long>(i) / one.second.n + 1;
+            absent.second.k = static_cast<long long>(i) % one.second.n + 1;
+            return fail("no part holds " + slice_text(absent) + (missing > 1 ? " (and " + std::to_string(missing - 1) + " more are missing)" : ""));
+        }
+    long long part_top = 0, count = 0;
+    const std::string* format = part_field(one.fields, "format");
+    if (!whole_number(part_field(one.fields, "top") ? *part_field(one.fields, "top") : "", 1, 1000000, part_top) ||
+        !whole_number(part_field(one.fields, "first-sequences") ? *part_field(one.fields, "first-sequences") : "", 1,
+                      INT64_MAX / 2, count) ||
+        !format)
+        return fail("'" + one.name + "': its provenance line lacks top, first-sequences or format");
+    if (top > static_cast<std::size_t>(part_top))
+        return fail("--top " + std::to_string(top) + " asks for more than the parts hold (they were written with --top " +
+                    std::to_string(part_top) + ")");
+    if (top == 0) top = static_cast<std::size_t>(part_top);
+    const bool tabular = *format != "report";
+
+    // First check every part from end to end, so that nothing is written
+    // from parts that cannot be merged; then merge.
+    auto slice_parts = [&](long long k) {
+        std::vector<const part*> row;
+        for (long long j = 0; j < one.second.n; ++j) row.push_back(grid[static_cast<std::size_t>((k - 1) * one.second.n + j)]);
+        return row;
+    };
+    auto range_of = [&](long long k) { return slice_range({k, one.first.n}, static_cast<std::size_t>(count)); };
+    for (long long k = 1; k <= one.first.n; ++k)
+        if (error e = merge_slice(slice_parts(k), range_of(k), tabular, static_cast<std::size_t>(part_top), top, {}))
+            return e;
+    auto sink = [&](std::string_view text) -> error {
+        if (int err = put_bytes(out, text)) return fail_errno("couldn't write the report", err);
+        return {};
+    };
+    const std::string* header = part_field(one.fields, "header");
+    if (tabular && header && *header == "1")
+        if (error e = sink(tsv_header())) return e;
+    for (long long k = 1; k <= one.first.n; ++k)
+        if (error e = merge_slice(slice_parts(k), range_of(k), tabular, static_cast<std::size_t>(part_top), top, sink))
+            return e;
+    if (!tabular)
+        if (error e = sink(report_end)) return e;
+    if (int err = flush_stream(out)) return fail_errno("couldn't write the report", err);
     return {};
 }

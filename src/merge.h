@@ -8,11 +8,14 @@
 
 #include "error.h"
 
-// Reads the part reports in files (slices of either genome, in any order)
-// and writes to out the report one run over both whole genomes would
-// have written: for each first-genome index its top best lines over all
-// parts (by the ranking rule of hits.h; the -1 line only when no part found
-// a comparable target), then "[End]". Refuses, before writing anything, a
-// part without its "[End]", a malformed line, and first-genome indices that
-// do not run from 0 without a gap.
+// Reads the part reports in files (written with --part and --target-part,
+// named in any order) and writes to out the report one run over both whole
+// genomes would have written, in the parts' format: for each query its top
+// best hits over all parts (by the ranking rule of hits.h). top 0 keeps as
+// many as the parts do. Refuses, before writing anything, parts that do not
+// make one whole run: a part without its provenance line or its end line,
+// a malformed line, a slice missing or given twice, parts of different
+// runs (inputs, mld, format, version or top), and a top beyond the parts'.
+// Reads the parts of one first-genome slice side by side, so its memory
+// does not grow with the report.
 error merge_parts(const std::vector<std::string>& files, std::size_t top, std::FILE* out);

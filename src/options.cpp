@@ -31,8 +31,9 @@ error whole(const option_def& self, const std::string& text, long long lo, long 
     return {};
 }
 
-// "K/N" with 1 <= K <= N.
-error slice_of(const option_def& self, const std::string& value, slice& out) {
+// "K/N" with 1 <= K <= N; the run then writes a part report.
+error slice_of(const option_def& self, const std::string& value, run_options& opt, slice& out) {
+    opt.as_part = true;
     const std::size_t slash = value.find('/');
     long long k = 0, n = 0;
     const std::string_view all(value);
@@ -66,9 +67,9 @@ const option_def options[] = {
      [](const option_def& self, const std::string& v, run_options& opt) { return whole(self, v, 1, 1000000, opt.top); }},
     {"--reciprocal", nullptr, nullptr, comparing, "only pairs that are each other's best match", flag<&run_options::reciprocal>},
     {"--part", nullptr, "K/N", comparing, "score only the K-th of N slices of the first genome",
-     [](const option_def& self, const std::string& v, run_options& opt) { return slice_of(self, v, opt.part); }},
+     [](const option_def& self, const std::string& v, run_options& opt) { return slice_of(self, v, opt, opt.part); }},
     {"--target-part", nullptr, "K/N", comparing, "read and score only the K-th of N slices of the second genome",
-     [](const option_def& self, const std::string& v, run_options& opt) { return slice_of(self, v, opt.target_part); }},
+     [](const option_def& self, const std::string& v, run_options& opt) { return slice_of(self, v, opt, opt.target_part); }},
     {"--merge", nullptr, nullptr, any_mode, "merge the part reports named instead of the genome files\n(with --top K: K per query)",
      flag<&run_options::merge>},
     {"--threads", nullptr, "N", comparing, "use N threads (default: every CPU this process may use)",

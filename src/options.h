@@ -25,6 +25,7 @@ struct run_options {
     report_format format = report_format::report;
     std::size_t top = 0;                  // 0: only the best match
     slice part, target_part;              // of the first and second genome
+    bool as_part = false;                 // --part or --target-part given
     bool fasta = false, header = false, reciprocal = false, quiet = false;
     bool merge = false, help = false, version = false;
     std::string out;                      // -o FILE; empty: standard output

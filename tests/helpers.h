@@ -2,6 +2,7 @@
 // runs of the built binary.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,13 +85,14 @@ struct cli_result {
     int status;
 };
 
+inline void gzip_file(const std::string& from, const std::string& to) {
+    if (std::system(("gzip -c " + shell_quote(from) + " > " + shell_quote(to)).c_str()) != 0) std::abort();
+}
+
 // Runs the built pairhunt with args in the directory dir. stdout_redirect
 // replaces the capture of standard output (e.g. ">/dev/full" or ">&-");
 // standard input is stdin_path. What it prints is caught in a scratch
 // directory of its own.
-inline void gzip_file(const std::string& from, const std::string& to) {
-    if (std::system(("gzip -c " + shell_quote(from) + " > " + shell_quote(to)).c_str()) != 0) std::abort();
-}
 
 inline cli_result run_cli(const std::string& dir, const std::vector<std::string>& args,
                           const std::string& stdout_redirect = "", const std::string& stdin_path = "/dev/null") {
@@ -101,4 +103,28 @@ inline cli_result run_cli(const std::string& dir, const std::vector<std::string>
     cmd += " 2>" + shell_quote(capture / "err") + " <" + shell_quote(stdin_path);
     const int raw = std::system(cmd.c_str());
     return {read_file(capture / "out"), read_file(capture / "err"), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define UNDER_SANITIZER 1
+#endif
+#endif
+
+// The peak resident memory of a run of pairhunt in dir, in KiB.
+inline long peak_kib(const std::string& dir, const std::vector<std::string>& args) {
+    std::string cmd = "cd " + shell_quote(dir) + " && exec " + shell_quote(PAIRHUNT_BIN);
+    for (const auto& a : args) cmd += " " + shell_quote(a);
+    cmd += " >/dev/null 2>/dev/null";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage used {};
+    wait4(pid, &status, 0, &used);
+    return used.ru_maxrss;
 }

@@ -307,31 +307,6 @@ TEST(Cli, AnInputIsNeverTheOutput) {
     EXPECT_EQ(read_file(dir / "p1"), "0\t1\t30\r\n[End]\r\n");
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define UNDER_SANITIZER 1
-#endif
-#endif
-
-// The peak resident memory of a run of pairhunt, in KiB.
-long peak_kib(const std::string& dir, const std::vector<std::string>& args, const std::string& limit = "") {
-    std::string cmd = "cd " + shell_quote(dir) + " && " + (limit.empty() ? "" : "ulimit -v " + limit + " && ") + "exec " +
-                      shell_quote(PAIRHUNT_BIN);
-    for (const auto& a : args) cmd += " " + shell_quote(a);
-    cmd += " >/dev/null 2>/dev/null";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage used {};
-    wait4(pid, &status, 0, &used);
-    return used.ru_maxrss;
-}
-
 // Running out of memory ends with a message and status 1, not an abort:
 // a response file that never ends, and a pair too long for the memory left.
 TEST(Cli, OutOfMemoryEndsWithAMessage) {

@@ -11,44 +11,60 @@
 
 namespace {
 
+// Runs every part of an n x m split of a comparison in dir, writing part
+// i/n, j/m to "p<i>_<j>" there; returns their names in shuffled order.
+std::vector<std::string> make_parts(const scratch_dir& dir, std::mt19937& rng, const std::vector<std::string>& run,
+                                    std::size_t n, std::size_t m, const std::string& prefix = "p") {
+    std::vector<std::string> files;
+    for (std::size_t i = 1; i <= n; ++i)
+        for (std::size_t j = 1; j <= m; ++j) {
+            const std::string name = prefix + std::to_string(i) + "_" + std::to_string(j);
+            std::vector<std::string> args = run;
+            args.insert(args.end(), {"--part", std::to_string(i) + "/" + std::to_string(n),
+                                     "--target-part=" + std::to_string(j) + "/" + std::to_string(m), "-o", name});
+            const cli_result r = run_cli(dir.path(), args);
+            EXPECT_EQ(r.status, 0) << r.err;
+            files.push_back(name);
+        }
+    std::shuffle(files.begin(), files.end(), rng);
+    return files;
+}
+
+cli_result merge(const scratch_dir& dir, std::vector<std::string> files, const std::vector<std::string>& extra = {}) {
+    files.insert(files.begin(), "--merge");
+    files.insert(files.end(), extra.begin(), extra.end());
+    return run_cli(dir.path(), files);
+}
+
 TEST(Parts, MergedSplitsGiveTheSingleRunBytes) {
     std::mt19937 rng(17);
     const scratch_dir dir;
-    write_file(dir / "1", as_genome_file(random_proteins(rng, 23, 10, 99), "s"));
-    write_file(dir / "2", as_genome_file(random_proteins(rng, 37, 10, 99), "s"));
-    for (const char* top : {"1", "3"}) {
-        const cli_result single = run_cli(dir.path(), {"1", "2", "35", "--top", top});
+    write_file(dir / "1", as_genome_file(random_proteins(rng, 23, 10, 99), "q"));
+    write_file(dir / "2", as_genome_file(random_proteins(rng, 37, 10, 99), "t"));
+    for (const std::vector<std::string>& run :
+         {std::vector<std::string>{"1", "2", "35"}, {"1", "2", "35", "--top", "3"},
+          {"1", "2", "35", "--format", "tsv", "--header", "--top", "2"}, {"1", "2", "0", "--format", "tsv"}}) {
+        const cli_result single = run_cli(dir.path(), run);
         ASSERT_EQ(single.status, 0);
         for (std::size_t parts = 1; parts <= 5; ++parts)
-            for (std::size_t target_parts = 1; target_parts <= 4; ++target_parts) {
-                // Parts named in a shuffled order: merging does not depend on it.
-                std::vector<std::string> files;
-                for (std::size_t i = 1; i <= parts; ++i)
-                    for (std::size_t j = 1; j <= target_parts; ++j) {
-                        const std::string name = "p" + std::to_string(i) + "_" + std::to_string(j);
-                        cli_result r = run_cli(dir.path(), {"1", "2", "35", "--top", top, "--part",
-                                                     std::to_string(i) + "/" + std::to_string(parts),
-                                                     "--target-part=" + std::to_string(j) + "/" + std::to_string(target_parts)});
-                        ASSERT_EQ(r.status, 0);
-                        write_file(dir / "" + name, r.out);
-                        files.push_back(name);
-                    }
-                std::shuffle(files.begin(), files.end(), rng);
-                std::vector<std::string> args = {"--merge", "--top", top};
-                args.insert(args.end(), files.begin(), files.end());
-                cli_result merged = run_cli(dir.path(), args);
-                EXPECT_EQ(merged.out, single.out) << parts << " x " << target_parts << " top " << top;
+            for (std::size_t target_parts = 1; target_parts <= 4; target_parts += 3) {
+                const cli_result merged = merge(dir, make_parts(dir, rng, run, parts, target_parts));
+                EXPECT_EQ(merged.out, single.out) << run.back() << ": " << parts << " x " << target_parts;
+                EXPECT_EQ(merged.err, "");
                 EXPECT_EQ(merged.status, 0);
             }
     }
+    // Fewer than the parts hold.
+    const cli_result single = run_cli(dir.path(), {"1", "2", "35", "--top", "2"});
+    EXPECT_EQ(merge(dir, make_parts(dir, rng, {"1", "2", "35", "--top", "3"}, 3, 2), {"--top", "2"}).out, single.out);
 }
 
-TEST(Parts, SlicesKeepGlobalIndices) {
+TEST(Parts, APartSaysWhatItHolds) {
     const scratch_dir dir;
     write_file(dir / "1", "ACD\nACE\nW\n");
     write_file(dir / "2", "W\nACE\nACD\n");
     // Slice K of N holds floor((K-1)H/N) .. floor(KH/N)-1: with H = 3 and
-    // N = 5, slices 1 and 3 are empty.
+    // N = 5, slices 1 and 3 are empty. Lines keep the whole files' indices.
     const struct {
         std::vector<std::string> args;
         std::string out;
@@ -58,46 +74,83 @@ TEST(Parts, SlicesKeepGlobalIndices) {
         {{"1", "2", "0", "--part", "5/5"}, "2\t0\t11\r\n[End]\r\n"},
         {{"1", "2", "0", "--target-part", "2/3"}, "0\t1\t15\r\n1\t1\t18\r\n2\t-1\t-1000000\r\n[End]\r\n"},
         {{"1", "2", "0", "--target-part", "1/5"}, "0\t-1\t-1000000\r\n1\t-1\t-1000000\r\n2\t-1\t-1000000\r\n[End]\r\n"},
-        {{"1", "2", "0", "--part", "3/3", "--target-part", "1/3", "--format", "tsv"}, "2\t0\t11\t1\t1\t0\t1\t100.0\n"},
+        {{"1", "2", "0", "--part", "3/3", "--target-part", "1/3", "--format", "tsv"}, "2\t0\t11\t2\t0\t11\t1\t1\t0\t1\t100.0\n#pairhunt-end\n"},
     };
     for (const auto& c : cases) {
-        cli_result r = run_cli(dir.path(), c.args);
-        EXPECT_EQ(r.out, c.out) << c.args[4];
+        const cli_result r = run_cli(dir.path(), c.args);
+        const std::size_t eol = r.out.find('\n');
+        ASSERT_NE(eol, std::string::npos);
+        EXPECT_EQ(r.out.substr(0, 15), "#pairhunt-part ") << c.args[4];
+        EXPECT_EQ(r.out.substr(eol + 1), c.out) << c.args[4];
         EXPECT_EQ(r.err, "") << c.args[4];
         EXPECT_EQ(r.status, 0) << c.args[4];
     }
+    const cli_result r = run_cli(dir.path(), {"1", "2", "0", "--part", "1/1"});
+    const std::string line = r.out.substr(0, r.out.find('\r'));
+    for (const char* field : {" version=", " format=report ", " header=0 ", " fasta=0 ", " mld=0 ", " top=1 ",
+                              " part=1/1 ", " target-part=1/1 ", " first-sequences=3 ", " second-sequences=3 ",
+                              " first-file=10:", " second-file=10:"})
+        EXPECT_NE(line.find(field), std::string::npos) << field << " in " << line;
 }
 
-TEST(Parts, MergeRefusesBrokenPartsAndWritesNothing) {
+TEST(Parts, MergeRefusesWhatIsNotOneWholeRunAndWritesNothing) {
+    std::mt19937 rng(5);
     const scratch_dir dir;
-    write_file(dir / "a", "0\t1\t19\r\n1\t-1\t-1000000\r\n[End]\r\n");
-    write_file(dir / "b", "2\t0\t11\r\n[End]\r\n");
-    write_file(dir / "c", "3\t0\t11\r\n[End]\r\n");
-    write_file(dir / "noend", "2\t0\t11\r\n");
-    write_file(dir / "bad", "2\t0\r\n[End]\r\n");
-    write_file(dir / "bad2", "2\tx\t4\r\n[End]\r\n");
-    write_file(dir / "bad3", "2\t-1\t4\r\n[End]\r\n");
-    write_file(dir / "after", "2\t0\t11\r\n[End]\r\n3\t0\t1\r\n");
-    write_file(dir / "other", "2\t0\t12\r\n[End]\r\n");
+    write_file(dir / "1", as_genome_file(random_proteins(rng, 10, 10, 50), "q"));
+    write_file(dir / "2", as_genome_file(random_proteins(rng, 12, 10, 50), "t"));
+    write_file(dir / "2b", as_genome_file(random_proteins(rng, 12, 10, 50), "t"));
+    const std::vector<std::string> run = {"1", "2", "30"};
+    make_parts(dir, rng, run, 2, 2);
+    make_parts(dir, rng, {"1", "2", "31"}, 2, 2, "mld");
+    make_parts(dir, rng, {"1", "2b", "30"}, 2, 2, "other");
+    make_parts(dir, rng, {"1", "2", "30", "--top", "2"}, 2, 2, "top");
+    make_parts(dir, rng, {"1", "2", "30", "--format", "tsv"}, 2, 2, "tsv");
+    const std::string p1_1 = read_file(dir / "p1_1");
+    write_file(dir / "truncated", p1_1.substr(0, p1_1.size() - 7));
+    write_file(dir / "after", p1_1 + "3\t0\t1\r\n");
+    write_file(dir / "noprov", p1_1.substr(p1_1.find('\n') + 1));
+    std::string bad = p1_1;
+    bad.replace(bad.find('\n') + 1, 1, "x");
+    write_file(dir / "bad", bad);
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"p1_1", "p1_2", "p2_1"}, "pairhunt: no part holds part 2/2, target-part 2/2\r\n"},
+        {{"p1_1", "p2_1"}, "pairhunt: no part holds part 1/2, target-part 2/2 (and 1 more are missing)\r\n"},
+        {{"p1_1", "p1_2", "p2_1", "p2_2", "p1_2"}, "pairhunt: 'p1_2' and 'p1_2' are the same slice (part 1/2, target-part 2/2)\r\n"},
+        {{"p1_1", "p1_2", "p2_1", "mld2_2"}, "pairhunt: 'p1_1' and 'mld2_2' are not parts of one run: their mld differs (30, 31)\r\n"},
+        {{"p1_1", "p1_2", "p2_1", "top2_2"}, "pairhunt: 'p1_1' and 'top2_2' are not parts of one run: their top differs (1, 2)\r\n"},
+        {{"p1_1", "p1_2", "p2_1", "tsv2_2"}, "pairhunt: 'p1_1' and 'tsv2_2' are not parts of one run: their format differs (report, tsv)\r\n"},
+        {{"p1_1", "p1_2", "p2_1", "other2_2"}, "pairhunt: 'p1_1' and 'other2_2' are not parts of one run: their second-file differs ("},
+        {{"p1_1", "p1_2", "p2_1", "p2_2", "--top", "2"}, "pairhunt: --top 2 asks for more than the parts hold (they were written with --top 1)\r\n"},
+        {{"truncated", "p1_2", "p2_1", "p2_2"}, "pairhunt: 'truncated' has no end line: the part is incomplete\r\n"},
+        {{"p1_2", "after", "p2_1", "p2_2"}, "pairhunt: 'after': text after its end line\r\n"},
+        {{"p1_2", "noprov", "p2_1", "p2_2"}, "pairhunt: 'noprov' has no provenance line: it is not a part report written with --part or --target-part\r\n"},
+        {{"p1_2", "bad", "p2_1", "p2_2"}, "pairhunt: 'bad': line 2 is not a part line\r\n"},
+        {{"p1_2", "missing", "p2_1", "p2_2"}, "pairhunt: cannot open part report 'missing': No such file or directory\r\n"},
+        {{}, "pairhunt: --merge needs the part reports to merge\r\n"},
+    };
+    for (const auto& c : cases) {
+        const cli_result r = merge(dir, c.args);
+        EXPECT_EQ(r.out, "") << c.err;
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+        EXPECT_EQ(r.status, 1) << c.err;
+    }
+}
+
+TEST(Parts, SlicingOptionsRefuseWhatTheyCannotDo) {
+    const scratch_dir dir;
+    write_file(dir / "a", "ACD\n");
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
     const struct {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{"--merge", "a", "noend"}, "pairhunt: 'noend' has no [End] line: it is not a whole part report\r\n"},
-        {{"--merge", "bad", "a"}, "pairhunt: 'bad': line 1 is not a report line\r\n"},
-        {{"--merge", "a", "bad2"}, "pairhunt: 'bad2': line 1 is not a report line\r\n"},
-        {{"--merge", "a", "bad3"}, "pairhunt: 'bad3': line 1 is not a report line\r\n"},
-        {{"--merge", "a", "after"}, "pairhunt: 'after': text after its [End] line\r\n"},
-        {{"--merge", "a", "b", "other"}, "pairhunt: 'b' and 'other' give sequence 2 two scores against 0\r\n"},
-        {{"--merge", "a", "c"}, "pairhunt: the parts hold no line for sequence 2 of the first genome: a part is missing\r\n"},
-        {{"--merge", "b", "c"}, "pairhunt: the parts hold no line for sequence 0 of the first genome: a part is missing\r\n"},
-        {{"--merge", "a", "missing"}, "pairhunt: cannot open part report 'missing': No such file or directory\r\n"},
-        {{"--merge"}, "pairhunt: --merge needs the part reports to merge\r\n"},
-        {{"1", "2", "20", "--part", "1/2", "--reciprocal"},
+        {{"a", "a", "20", "--part", "1/2", "--reciprocal"},
          "pairhunt: --reciprocal needs both whole genomes: it cannot be combined with --part or --target-part\r\n"},
-        {{"1", "2", "20", "--part", "3/2"}, "pairhunt: --part takes K/N, whole numbers with 1 <= K <= N <= 1000000, not '3/2'\r\n"},
-        {{"1", "2", "20", "--target-part", "0/2"}, "pairhunt: --target-part takes K/N, whole numbers with 1 <= K <= N <= 1000000, not '0/2'\r\n"},
+        {{"a", "a", "20", "--part", "3/2"}, "pairhunt: --part takes K/N, whole numbers with 1 <= K <= N <= 1000000, not '3/2'\r\n"},
+        {{"a", "a", "20", "--target-part", "0/2"}, "pairhunt: --target-part takes K/N, whole numbers with 1 <= K <= N <= 1000000, not '0/2'\r\n"},
         {{"a", "-", "20", "--target-part", "1/2"}, "pairhunt: --part and --target-part read their file twice: it cannot be standard input\r\n"},
         // A pipe cannot be read twice: refused before it is opened, so a FIFO
         // with no writer does not block.
@@ -105,15 +158,32 @@ TEST(Parts, MergeRefusesBrokenPartsAndWritesNothing) {
         {{"a", "/dev/stdin", "20", "--target-part", "2/2"}, "pairhunt: --part and --target-part read their file twice: '/dev/stdin' is not a regular file\r\n"},
     };
     for (const auto& c : cases) {
-        cli_result r = run_cli(dir.path(), c.args);
+        const cli_result r = run_cli(dir.path(), c.args);
         EXPECT_EQ(r.out, "") << c.args.back();
         EXPECT_EQ(r.err, c.err) << c.args.back();
         EXPECT_EQ(r.status, 1) << c.args.back();
     }
-    // The same pair in two parts counts once.
-    cli_result r = run_cli(dir.path(), {"--merge", "c", "b", "a", "b"});
-    EXPECT_EQ(r.out, "0\t1\t19\r\n1\t-1\t-1000000\r\n2\t0\t11\r\n3\t0\t11\r\n[End]\r\n");
-    EXPECT_EQ(r.status, 0);
+}
+
+// The merge reads the parts of one first-genome slice side by side: its
+// memory does not grow with the report.
+TEST(Parts, MergeMemoryDoesNotGrowWithTheReport) {
+#ifdef UNDER_SANITIZER
+    GTEST_SKIP() << "a sanitizer's allocator does not show a program's own peak memory";
+#endif
+    std::mt19937 rng(1);
+    const scratch_dir dir;
+    std::string lines;
+    for (int i = 0; i < 400000; ++i) lines += "A\n";
+    write_file(dir / "big", lines);
+    write_file(dir / "small", lines.substr(0, 40000 * 2));
+    write_file(dir / "two", "A\nAA\n");
+    const std::vector<std::string> s = make_parts(dir, rng, {"small", "two", "100"}, 2, 2, "s");
+    const std::vector<std::string> b = make_parts(dir, rng, {"big", "two", "100"}, 2, 2, "b");
+    ASSERT_EQ(merge(dir, b).out, run_cli(dir.path(), {"big", "two", "100"}).out);
+    const long small = peak_kib(dir.path(), {"--merge", s[0], s[1], s[2], s[3], "-o", "merged"});
+    const long big = peak_kib(dir.path(), {"--merge", b[0], b[1], b[2], b[3], "-o", "merged"});
+    EXPECT_LT(big, small + 2048) << small << " KiB, then " << big << " KiB for ten times the report";
 }
 
 }  // namespace

@@ -101,12 +101,35 @@ TEST(ReadGenome, SlicesIdsAndFasta) {
         opt.keep_from = c.from;
         opt.keep_to = c.to;
         genome g;
-        std::size_t total = 0;
-        ASSERT_FALSE(read_genome(dir / c.file, g, opt, total));
-        EXPECT_EQ(total, c.total) << c.file << " " << c.from;
+        genome_file_info info;
+        ASSERT_FALSE(read_genome(dir / c.file, g, opt, info));
+        EXPECT_EQ(info.sequences, c.total) << c.file << " " << c.from;
         EXPECT_EQ(sequences(g), c.seqs) << c.file << " " << c.from;
         EXPECT_EQ(g.ids, c.ids) << c.file << " " << c.from;
     }
+}
+
+// The fingerprint tells files apart by content, whatever slice is kept.
+TEST(ReadGenome, FingerprintIsTheFilesContent) {
+    const scratch_dir dir;
+    const std::string text = ">a\nACDE\n>b\nFGHI\n";
+    write_file(dir / "a", text);
+    write_file(dir / "same", text);
+    write_file(dir / "one_byte_more", text + "\n");
+    write_file(dir / "one_byte_other", ">a\nACDE\n>b\nFGHK\n");
+    auto fingerprint = [&](const std::string& name, std::size_t from) {
+        read_options opt;
+        opt.keep_from = from;
+        genome g;
+        genome_file_info info;
+        EXPECT_FALSE(read_genome(dir / name, g, opt, info));
+        return std::make_pair(info.bytes, info.hash);
+    };
+    EXPECT_EQ(fingerprint("a", 0), fingerprint("same", 0));
+    EXPECT_EQ(fingerprint("a", 0), fingerprint("a", 1));
+    EXPECT_EQ(fingerprint("a", 0).first, text.size());
+    EXPECT_NE(fingerprint("a", 0), fingerprint("one_byte_more", 0));
+    EXPECT_NE(fingerprint("a", 0).second, fingerprint("one_byte_other", 0).second);
 }
 
 TEST(ReadGenome, UnreadableNamesLeaveGenomeAndSayWhich) {
