@@ -200,11 +200,8 @@ struct genome_builder {
 
 }  // namespace
 
-error read_genome(const std::string& name, genome& g, const read_options& opt, genome_file_info& info) {
-    const bool from_stdin = name == "-";
-    std::FILE* f = from_stdin ? stdin : std::fopen(name.c_str(), "rb");
-    const error unreadable = fail_verbatim("Couldn't open input file '" + name + "'.");
-    if (!f) return unreadable;
+error read_genome_from(std::FILE* f, const std::string& name, genome& g, const read_options& opt,
+                       genome_file_info& info) {
     const std::size_t bytes_before = g.bytes.size(), size_before = g.ends.size(), ids_before = g.ids.size();
     struct stat st;
     if (opt.keep_from == 0 && opt.keep_to == static_cast<std::size_t>(-1) && fstat(fileno(f), &st) == 0 &&
@@ -217,8 +214,7 @@ error read_genome(const std::string& name, genome& g, const read_options& opt, g
         // Text mode: CR bytes dropped, and nothing after a Ctrl-Z.
         return b.feed(p, text_mode_filter(p, n, ended)) && !ended;
     });
-    if (!from_stdin) std::fclose(f);
-    error e = r == read_result::unreadable ? unreadable
+    error e = r == read_result::unreadable ? fail_verbatim("Couldn't open input file '" + name + "'.")
               : r == read_result::bad_gzip ? fail("'" + name + "': corrupt or truncated gzip data")
                                            : b.finish();
     if (e) {
@@ -230,6 +226,15 @@ error read_genome(const std::string& name, genome& g, const read_options& opt, g
     info.sequences = b.count;
     info.bytes = seen.bytes;
     info.hash = seen.value();
+    return e;
+}
+
+error read_genome(const std::string& name, genome& g, const read_options& opt, genome_file_info& info) {
+    if (name == "-") return read_genome_from(stdin, name, g, opt, info);
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f) return fail_verbatim("Couldn't open input file '" + name + "'.");
+    const error e = read_genome_from(f, name, g, opt, info);
+    std::fclose(f);
     return e;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,9 @@ struct genome_file_info {
 // as it was, when the file cannot be opened, read or decompressed, or is
 // not FASTA when it should be.
 error read_genome(const std::string& name, genome& g, const read_options& opt, genome_file_info& info);
+// The same from an open stream, which name names in messages.
+error read_genome_from(std::FILE* f, const std::string& name, genome& g, const read_options& opt,
+                       genome_file_info& info);
 
 // Every line that is neither empty nor a header ('>') is one sequence.
 // Returns the genome's size, or 0 after writing a message to stderr when
