@@ -82,7 +82,9 @@ error load_slice(const std::string& name, genome& g, const read_options& how, sl
     return {};
 }
 
-std::string format_name(report_format f) { return f == report_format::tsv ? "tsv" : "report"; }
+std::string format_name(report_format f) {
+    return f == report_format::tsv ? "tsv" : f == report_format::blast6 ? "blast6" : "report";
+}
 
 // The provenance line of a part report: its slices, and all that the parts
 // of one run share.
@@ -100,6 +102,8 @@ std::string provenance(const run_options& opt, std::int32_t mld, const genome_fi
                       {"fasta", opt.fasta ? "1" : "0"},
                       {"mld", std::to_string(mld)},
                       {"top", std::to_string(opt.top ? opt.top : 1)},
+                      {"evalue", opt.evalue_text.empty() ? "-" : opt.evalue_text},
+                      {"min-score", opt.min_score_text.empty() ? "-" : opt.min_score_text},
                       {"part", std::to_string(opt.part.k) + "/" + std::to_string(opt.part.n)},
                       {"target-part", std::to_string(opt.target_part.k) + "/" + std::to_string(opt.target_part.n)},
                       {"first-sequences", std::to_string(first.sequences)},
@@ -109,31 +113,43 @@ std::string provenance(const run_options& opt, std::int32_t mld, const genome_fi
            (tabular ? "\n" : "\r\n");
 }
 
+// Says when a file read line by line looks like wrapped FASTA, which
+// --fasta would have read as whole records.
+void warn_if_wrapped(const run_options& opt, const std::string& name, const genome_file_info& info) {
+    if (info.looks_wrapped && !opt.fasta && !opt.quiet)
+        say("warning: '" + name +
+            "' looks like FASTA with wrapped lines; each line is read as a sequence (use --fasta to join them)");
+}
+
 // One comparison of two genome files, its report to out.
 error compare(const run_options& opt, const kernel_info& kernel, std::FILE* out) {
     const std::int32_t max_len_dif = parse_mld(opt.positional[2]);
+    const bool tabular = opt.format != report_format::report;
     read_options how;
     how.format = opt.fasta ? genome_format::fasta : genome_format::lines;
-    how.keep_ids = opt.format == report_format::tsv;
+    how.keep_ids = tabular;
     genome first, second;
     genome_file_info first_file, second_file;
     if (error e = load_slice(opt.positional[0], first, how, opt.part, first_file)) return e;
+    warn_if_wrapped(opt, opt.positional[0], first_file);
     if (error e = load_slice(opt.positional[1], second, how, opt.target_part, second_file)) return e;
+    warn_if_wrapped(opt, opt.positional[1], second_file);
 
     sweep_options so;
     so.threads = opt.threads ? opt.threads : available_cpus();
     so.top = opt.top ? opt.top : 1;
-    const bool tsv = opt.format == report_format::tsv;
+    const report_context context{first, second, max_len_dif, second_file.residues};
     // In a tabular part each line carries the indices and the score that
     // the merge ranks by.
     auto render = [&](std::size_t h, const std::vector<best_match>& hits) {
-        if (!tsv) return report_lines(first, h, second, hits);
+        if (!tabular) return report_lines(first, h, second, hits);
         std::string text;
         for (const best_match& b : hits) {
+            if (!passes(context, h, b, opt.cut)) continue;
             if (opt.as_part)
                 text += std::to_string(first.offset + h) + '\t' + std::to_string(second.offset + b.index) + '\t' +
                         std::to_string(b.score) + '\t';
-            text += tsv_line(first, h, second, b, max_len_dif);
+            text += tabular_line(opt.format, context, h, b);
         }
         return text;
     };
@@ -147,10 +163,10 @@ error compare(const run_options& opt, const kernel_info& kernel, std::FILE* out)
 
     if (opt.as_part) {
         if (error e = write_to(out, provenance(opt, max_len_dif, first_file, second_file))) return e;
-    } else if (tsv && opt.header) {
+    } else if (opt.header) {
         if (error e = write_to(out, tsv_header())) return e;
     }
-    progress shown = start_progress(genome_size(first), opt.quiet);
+    progress shown = start_progress(genome_size(first), opt.quiet, out);
     // With --reciprocal, each query's best target waits for the whole sweep.
     std::vector<best_match> best(opt.reciprocal ? genome_size(first) : 0, best_match{-1, no_score});
     std::vector<best_match> target_best;
@@ -178,7 +194,7 @@ error compare(const run_options& opt, const kernel_info& kernel, std::FILE* out)
             text.clear();
         }
     }
-    if (!tsv) return write_to(out, report_end);
+    if (!tabular) return write_to(out, report_end);
     if (opt.as_part) return write_to(out, std::string(tabular_part_end) + "\n");
     return {};
 }

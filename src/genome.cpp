@@ -117,15 +117,43 @@ struct genome_builder {
     std::string id;           // of the last header
     bool in_record = false, record_kept = false;
     std::size_t record_length = 0;
+    std::uint64_t residues = 0;
     error failed;
+    // Line by line, the shape of each record's lines: how many, the first
+    // one's width, the last one's, and whether all but the last share it.
+    std::size_t rec_lines = 0, rec_width = 0, last_width = 0;
+    bool rec_regular = true;
+    std::size_t multi_line_records = 0, wrapped_records = 0, wrap_width = 0;
 
     genome_builder(genome& into, const read_options& how, const std::string& file) : g(into), opt(how), name(file) {}
 
     bool kept(std::size_t index) const { return index >= opt.keep_from && index < opt.keep_to; }
 
-    void add_sequence(std::string_view residues, const std::string& seq_id) {
+    void watch_line(std::size_t width) {
+        if (rec_lines == 0) rec_width = width;
+        else if (last_width != rec_width) rec_regular = false;
+        last_width = width;
+        ++rec_lines;
+    }
+
+    void close_watch() {
+        if (rec_lines >= 2) {
+            ++multi_line_records;
+            if (rec_regular && last_width <= rec_width) {
+                if (wrapped_records == 0) wrap_width = rec_width;
+                if (rec_width == wrap_width) ++wrapped_records;
+            }
+        }
+        rec_lines = 0;
+        rec_regular = true;
+    }
+
+    bool looks_wrapped() const { return wrapped_records >= 2 && 2 * wrapped_records >= multi_line_records; }
+
+    void add_sequence(std::string_view seq, const std::string& seq_id) {
+        residues += seq.size();
         if (kept(count)) {
-            g.bytes.append(residues);
+            g.bytes.append(seq);
             g.ends.push_back(g.bytes.size());
             if (opt.keep_ids) g.ids.push_back(seq_id);
         }
@@ -134,6 +162,7 @@ struct genome_builder {
 
     void close_record() {
         if (!in_record || record_length == 0) return;
+        residues += record_length;
         if (record_kept) {
             g.ends.push_back(g.bytes.size());
             if (opt.keep_ids) g.ids.push_back(id);
@@ -146,8 +175,10 @@ struct genome_builder {
         const bool header = !l.empty() && l[0] == '>';
         if (opt.format == genome_format::lines) {
             if (header) {
+                close_watch();
                 if (opt.keep_ids) id = first_word(l);
             } else if (!l.empty()) {
+                watch_line(l.size());
                 add_sequence(l, header_above ? id : std::string());
             }
             header_above = header;
@@ -194,6 +225,7 @@ struct genome_builder {
     error finish() {
         if (!failed && !carry.empty()) line(carry);
         if (!failed && opt.format == genome_format::fasta) close_record();
+        close_watch();
         return failed;
     }
 };
@@ -224,6 +256,8 @@ error read_genome_from(std::FILE* f, const std::string& name, genome& g, const r
         return e;
     }
     info.sequences = b.count;
+    info.residues = b.residues;
+    info.looks_wrapped = b.looks_wrapped();
     info.bytes = seen.bytes;
     info.hash = seen.value();
     return e;

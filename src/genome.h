@@ -42,12 +42,17 @@ struct read_options {
     std::size_t keep_from = 0, keep_to = static_cast<std::size_t>(-1);
 };
 
-// What a genome file held: the number of its sequences, kept or not, and
-// the size and a hash of its bytes as stored (compressed or not), which
-// tell one file's content from another's.
+// What a genome file held: the number of its sequences and their
+// residues, kept or not; the size and a hash of its bytes as stored
+// (compressed or not), which tell one file's content from another's; and,
+// read line by line, whether it looks like FASTA with wrapped lines
+// (several records over more than one line, all lines but the last of each
+// one width).
 struct genome_file_info {
     std::size_t sequences = 0;
+    std::uint64_t residues = 0;
     std::uint64_t bytes = 0, hash = 0;
+    bool looks_wrapped = false;
 };
 
 // Appends the sequences of the file to g, reading it as text (CR bytes

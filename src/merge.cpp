@@ -280,7 +280,7 @@ error merge_parts(const std::vector<std::string>& files, std::size_t top, std::F
         return {};
     };
     const std::string* header = part_field(one.fields, "header");
-    if (tabular && header && *header == "1")
+    if (*format == "tsv" && header && *header == "1")
         if (error e = sink(tsv_header())) return e;
     for (long long k = 1; k <= one.first.n; ++k)
         if (error e = merge_slice(slice_parts(k), range_of(k), tabular, static_cast<std::size_t>(part_top), top, sink))

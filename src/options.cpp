@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "platform.h"
@@ -55,16 +57,34 @@ const option_def options[] = {
     {"--fasta", nullptr, nullptr, comparing, "read both files as FASTA (records over several lines)", flag<&run_options::fasta>},
     {"--format", nullptr, "F", comparing,
      "report: one line per sequence, then [End] (the default)\n"
-     "tsv: tab-separated pairs with ids, lengths, diagonal, overlap, identity",
+     "tsv: tab-separated pairs with ids, lengths, diagonal, overlap, identity,\n"
+     "  bit score and E-value\n"
+     "blast6: BLAST's 12 tabular columns (outfmt 6)",
      [](const option_def&, const std::string& v, run_options& opt) -> error {
          if (v == "report") opt.format = report_format::report;
          else if (v == "tsv") opt.format = report_format::tsv;
-         else return fail("unknown format '" + v + "' (formats: report, tsv)");
+         else if (v == "blast6") opt.format = report_format::blast6;
+         else return fail("unknown format '" + v + "' (formats: report, tsv, blast6)");
          return {};
      }},
     {"--header", nullptr, nullptr, comparing, "with --format tsv: a first line of column names", flag<&run_options::header>},
     {"--top", nullptr, "K", any_mode, "the K best matches of each sequence, best first",
      [](const option_def& self, const std::string& v, run_options& opt) { return whole(self, v, 1, 1000000, opt.top); }},
+    {"--evalue", nullptr, "E", comparing, "with tsv or blast6: only hits with an E-value of at most E",
+     [](const option_def& self, const std::string& v, run_options& opt) -> error {
+         char* end = nullptr;
+         const double e = std::strtod(v.c_str(), &end);
+         if (v.empty() || *end || !(e >= 0) || e == HUGE_VAL)
+             return fail(std::string(self.name) + " takes a number of at least 0, not '" + v + "'");
+         opt.cut.max_evalue = e;
+         opt.evalue_text = v;
+         return {};
+     }},
+    {"--min-score", nullptr, "S", comparing, "with tsv or blast6: only hits that score at least S",
+     [](const option_def& self, const std::string& v, run_options& opt) {
+         opt.min_score_text = v;
+         return whole(self, v, -1000000000000LL, 1000000000000LL, opt.cut.min_score);
+     }},
     {"--reciprocal", nullptr, nullptr, comparing, "only pairs that are each other's best match", flag<&run_options::reciprocal>},
     {"--part", nullptr, "K/N", comparing, "score only the K-th of N slices of the first genome",
      [](const option_def& self, const std::string& v, run_options& opt) { return slice_of(self, v, opt, opt.part); }},
@@ -175,6 +195,9 @@ error parse_options(const std::vector<std::string>& args, run_options& opt) {
         if (!(d->modes & (opt.merge ? merging : comparing)))
             return fail(std::string(d->name) + " has no effect with --merge");
     if (opt.header && opt.format != report_format::tsv) return fail("--header has no effect without --format tsv");
+    if (opt.format == report_format::report && (!opt.evalue_text.empty() || !opt.min_score_text.empty()))
+        return fail(std::string(opt.evalue_text.empty() ? "--min-score" : "--evalue") +
+                    " has no effect on the default report, whose lines are fixed: use --format tsv or blast6");
     if (opt.reciprocal && opt.top > 1) return fail("--reciprocal keeps best hits only: it cannot be combined with --top");
     if (opt.reciprocal && (opt.part.n > 1 || opt.target_part.n > 1))
         return fail("--reciprocal needs both whole genomes: it cannot be combined with --part or --target-part");

@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "error.h"
-
-enum class report_format { report, tsv };
+#include "report.h"
 
 // The K-th of N contiguous, near-equal slices of a genome.
 struct slice {
@@ -23,6 +22,8 @@ struct run_options {
     int threads = 0;                      // 0: every CPU the process may use
     std::string kernel;                   // empty: the fastest this CPU runs
     report_format format = report_format::report;
+    cutoffs cut;                          // --evalue, --min-score
+    std::string evalue_text, min_score_text;  // as given, for a part's provenance
     std::size_t top = 0;                  // 0: only the best match
     slice part, target_part;              // of the first and second genome
     bool as_part = false;                 // --part or --target-part given

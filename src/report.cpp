@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "score.h"
+#include "stats.h"
 
 const char* const report_end = "[End]\r\n";
 
@@ -19,24 +20,53 @@ std::string report_lines(const genome& first, std::size_t h, const genome& secon
     return out;
 }
 
+namespace {
+
 // A sequence's id, or its index in its file when it has none.
-static std::string id_of(const genome& g, std::size_t i) {
+std::string id_of(const genome& g, std::size_t i) {
     return i < g.ids.size() && !g.ids[i].empty() ? g.ids[i] : std::to_string(g.offset + i);
 }
 
-std::string tsv_line(const genome& first, std::size_t h, const genome& second, const best_match& hit,
-                     std::int32_t mld) {
-    const std::string_view s = genome_seq(first, h);
-    const std::string_view t = genome_seq(second, static_cast<std::size_t>(hit.index));
-    const diagonal_detail d = best_diagonal(s, t, mld);
-    char identity[32];
-    std::snprintf(identity, sizeof identity, "%.1f",
-                  d.overlap ? 100.0 * static_cast<double>(d.identical) / static_cast<double>(d.overlap) : 0.0);
-    return id_of(first, h) + '\t' + id_of(second, static_cast<std::size_t>(hit.index)) + '\t' +
-           std::to_string(hit.score) + '\t' + std::to_string(s.size()) + '\t' + std::to_string(t.size()) + '\t' +
-           std::to_string(d.diagonal) + '\t' + std::to_string(d.overlap) + '\t' + identity + '\n';
+std::string printed(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+}  // namespace
+
+std::string tabular_line(report_format format, const report_context& c, std::size_t h, const best_match& hit) {
+    const std::string_view s = genome_seq(c.first, h);
+    const std::string_view t = genome_seq(c.second, static_cast<std::size_t>(hit.index));
+    const diagonal_detail d = best_diagonal(s, t, c.mld);
+    const double identity =
+        d.overlap ? 100.0 * static_cast<double>(d.identical) / static_cast<double>(d.overlap) : 0.0;
+    const std::string evalue =
+        printed("%.2e", e_value(hit.score, static_cast<std::int64_t>(s.size()), c.second_residues));
+    const std::string bits = printed("%.1f", bit_score(hit.score));
+    const std::string query = id_of(c.first, h), target = id_of(c.second, static_cast<std::size_t>(hit.index));
+    if (format == report_format::blast6) {
+        // On diagonal d, t[q] lies against s[q + d]: the overlap runs over
+        // s from max(d, 0) to min(n, d + m) - 1.
+        const std::int64_t q_start = d.diagonal > 0 ? d.diagonal : 0;
+        const std::int64_t q_end = q_start + d.overlap;
+        return query + '\t' + target + '\t' + printed("%.3f", identity) + '\t' + std::to_string(d.overlap) + '\t' +
+               std::to_string(d.overlap - d.identical) + "\t0\t" + std::to_string(q_start + 1) + '\t' +
+               std::to_string(q_end) + '\t' + std::to_string(q_start - d.diagonal + 1) + '\t' +
+               std::to_string(q_end - d.diagonal) + '\t' + evalue + '\t' + bits + '\n';
+    }
+    return query + '\t' + target + '\t' + std::to_string(hit.score) + '\t' + std::to_string(s.size()) + '\t' +
+           std::to_string(t.size()) + '\t' + std::to_string(d.diagonal) + '\t' + std::to_string(d.overlap) + '\t' +
+           printed("%.1f", identity) + '\t' + bits + '\t' + evalue + '\n';
 }
 
 std::string tsv_header() {
-    return "query\ttarget\tscore\tquery_length\ttarget_length\tdiagonal\toverlap\tidentity\n";
+    return "query\ttarget\tscore\tquery_length\ttarget_length\tdiagonal\toverlap\tidentity\tbits\tevalue\n";
+}
+
+bool passes(const report_context& c, std::size_t h, const best_match& hit, const cutoffs& cut) {
+    if (hit.score < cut.min_score) return false;
+    if (cut.max_evalue == std::numeric_limits<double>::infinity()) return true;
+    const auto n = static_cast<std::int64_t>(genome_seq(c.first, h).size());
+    return e_value(hit.score, n, c.second_residues) <= cut.max_evalue;
 }

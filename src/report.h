@@ -1,13 +1,19 @@
-// What pairhunt writes: report lines and tab-separated pairs.
+// What pairhunt writes: report lines, and the tabular formats with their
+// significance columns and cut-offs.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "genome.h"
 #include "hits.h"
+
+// report: one line per query and [End]; tsv: named pairs with details;
+// blast6: the 12 columns of BLAST's tabular output.
+enum class report_format { report, tsv, blast6 };
 
 // The report lines of query h, each "h TAB k TAB score" with a CR LF line
 // end; "h TAB -1 TAB -1000000" when it has no hit. h and the hits' indices
@@ -19,9 +25,28 @@ std::string report_line(std::size_t h, long long k, std::int64_t score);
 // The line that ends a report, line end included.
 extern const char* const report_end;
 
-// The tab-separated line of query h and its hit, with a LF line end:
-// query id, target id, score, query length, target length, best diagonal,
-// overlap on it and percent identity on it.
-std::string tsv_line(const genome& first, std::size_t h, const genome& second, const best_match& hit,
-                     std::int32_t mld);
+// What a tabular line needs beside the pair.
+struct report_context {
+    const genome& first;
+    const genome& second;
+    std::int32_t mld;
+    std::uint64_t second_residues;  // of the whole second genome, for E-values
+};
+
+// A pair's line in a tabular format, with a LF line end.
+// tsv: query id, target id, score, query length, target length, best
+// diagonal, overlap on it, percent identity on it, bit score, E-value.
+// blast6: query id, target id, percent identity, alignment length (the
+// overlap), mismatches, gap opens (0), query start and end, target start
+// and end (1-based, on the best diagonal), E-value, bit score.
+std::string tabular_line(report_format format, const report_context& c, std::size_t h, const best_match& hit);
+// The line of column names (tsv only).
 std::string tsv_header();
+
+// Hits kept in tabular output: E-value at most max_evalue, score at least
+// min_score.
+struct cutoffs {
+    double max_evalue = std::numeric_limits<double>::infinity();
+    std::int64_t min_score = std::numeric_limits<std::int64_t>::min();
+};
+bool passes(const report_context& c, std::size_t h, const best_match& hit, const cutoffs& cut);

@@ -15,30 +15,103 @@
 
 namespace {
 
-TEST(Output, TsvColumnsOnSmallFixtures) {
+TEST(Output, TsvAndBlast6ColumnsOnSmallFixtures) {
     const scratch_dir dir;
-    // Line mode: an id comes from the header directly above a line.
+    // Line mode: an id comes from the header directly above a line. The
+    // second genome holds 9 residues, which E-values count.
     write_file(dir / "q", ">q1 first query\nACDW\n\nAA\n>\nacdw\n");
     write_file(dir / "t", ">t0\nACDF\n>t1 x\nACDW\nA\n");
-    cli_result r = run_cli(dir.path(), {"q", "t", "50", "--format", "tsv", "--header"});
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"q", "t", "50", "--format", "tsv", "--header"},
+         "query\ttarget\tscore\tquery_length\ttarget_length\tdiagonal\toverlap\tidentity\tbits\tevalue\n"
+         "q1\tt1\t30\t4\t4\t0\t4\t100.0\t16.6\t3.51e-04\n"
+         // AA against A: diagonals 0 and 1 both score 0; the first is reported.
+         "1\t2\t0\t2\t1\t0\t1\t100.0\t2.9\t2.41e+00\n"
+         "2\tt1\t30\t4\t4\t0\t4\t100.0\t16.6\t3.51e-04\n"},
+        {{"q", "t", "50", "--format=tsv", "--top", "2"},
+         "q1\tt1\t30\t4\t4\t0\t4\t100.0\t16.6\t3.51e-04\n"
+         "q1\tt0\t20\t4\t4\t0\t4\t75.0\t12.1\t8.41e-03\n"
+         "1\t2\t0\t2\t1\t0\t1\t100.0\t2.9\t2.41e+00\n"
+         "1\tt0\t-4\t2\t4\t0\t2\t50.0\t1.1\t8.59e+00\n"
+         "2\tt1\t30\t4\t4\t0\t4\t100.0\t16.6\t3.51e-04\n"
+         "2\tt0\t20\t4\t4\t0\t4\t75.0\t12.1\t8.41e-03\n"},
+        // A query with no comparable target is left out.
+        {{"q", "t", "0", "--format", "tsv"},
+         "q1\tt1\t30\t4\t4\t0\t4\t100.0\t16.6\t3.51e-04\n2\tt1\t30\t4\t4\t0\t4\t100.0\t16.6\t3.51e-04\n"},
+        {{"q", "t", "50", "--format", "blast6", "--top", "2"},
+         "q1\tt1\t100.000\t4\t0\t0\t1\t4\t1\t4\t3.51e-04\t16.6\n"
+         "q1\tt0\t75.000\t4\t1\t0\t1\t4\t1\t4\t8.41e-03\t12.1\n"
+         "1\t2\t100.000\t1\t0\t0\t1\t1\t1\t1\t2.41e+00\t2.9\n"
+         "1\tt0\t50.000\t2\t1\t0\t1\t2\t1\t2\t8.59e+00\t1.1\n"
+         "2\tt1\t100.000\t4\t0\t0\t1\t4\t1\t4\t3.51e-04\t16.6\n"
+         "2\tt0\t75.000\t4\t1\t0\t1\t4\t1\t4\t8.41e-03\t12.1\n"},
+    };
+    for (const auto& c : cases) {
+        const cli_result r = run_cli(dir.path(), c.args);
+        EXPECT_EQ(r.out, c.out) << c.args[4];
+        EXPECT_EQ(r.status, 0);
+    }
+    // Positions on a diagonal off 0: W C D of the target lie against query
+    // positions 2 to 4 (22 = 26 less 4 for an overhang of 1); and two
+    // mismatches, P-G and D-E, on diagonal 0 (25).
+    write_file(dir / "q2", ">a\nAWCD\n>b\nPWCDE\n");
+    write_file(dir / "t2", ">x\nWCD\n>y\nGWCEE\n");
+    const cli_result r = run_cli(dir.path(), {"q2", "t2", "50", "--format", "blast6"});
     EXPECT_EQ(r.out,
-              "query\ttarget\tscore\tquery_length\ttarget_length\tdiagonal\toverlap\tidentity\n"
-              "q1\tt1\t30\t4\t4\t0\t4\t100.0\n"
-              // AA against A: diagonals 0 and 1 both score 0; the first is reported.
-              "1\t2\t0\t2\t1\t0\t1\t100.0\n"
-              "2\tt1\t30\t4\t4\t0\t4\t100.0\n");
-    EXPECT_EQ(r.status, 0);
-    r = run_cli(dir.path(), {"q", "t", "50", "--format=tsv", "--top", "2"});
-    EXPECT_EQ(r.out,
-              "q1\tt1\t30\t4\t4\t0\t4\t100.0\n"
-              "q1\tt0\t20\t4\t4\t0\t4\t75.0\n"
-              "1\t2\t0\t2\t1\t0\t1\t100.0\n"
-              "1\tt0\t-4\t2\t4\t0\t2\t50.0\n"
-              "2\tt1\t30\t4\t4\t0\t4\t100.0\n"
-              "2\tt0\t20\t4\t4\t0\t4\t75.0\n");
-    // A query with no comparable target is left out.
-    r = run_cli(dir.path(), {"q", "t", "0", "--format", "tsv"});
-    EXPECT_EQ(r.out, "q1\tt1\t30\t4\t4\t0\t4\t100.0\n2\tt1\t30\t4\t4\t0\t4\t100.0\n");
+              "a\tx\t100.000\t3\t0\t0\t2\t4\t1\t3\t3.96e-03\t13.0\n"
+              "b\ty\t60.000\t5\t2\t0\t1\t5\t1\t5\t1.91e-03\t14.4\n");
+}
+
+// --evalue and --min-score keep only the hits that pass, in tsv, blast6
+// and with --top; a query left with none is left out.
+TEST(Output, CutoffsKeepOnlyHitsThatPass) {
+    const scratch_dir dir;
+    write_file(dir / "q", ">q1\nACDW\n>q2\nAA\n");
+    write_file(dir / "t", ">t0\nACDF\n>t1\nACDW\n>t2\nA\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"--top", "3", "--min-score", "20"}, "q1\tt1\t30\nq1\tt0\t20\n"},
+        {{"--top", "3", "--min-score=21"}, "q1\tt1\t30\n"},
+        {{"--top", "3", "--evalue", "1e-2"}, "q1\tt1\t30\nq1\tt0\t20\n"},
+        {{"--top", "3", "--evalue", "1e-3"}, "q1\tt1\t30\n"},
+        {{"--evalue", "10", "--min-score", "-4"}, "q1\tt1\t30\nq2\tt2\t0\n"},
+        {{"--evalue", "0"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"q", "t", "50", "--format", "tsv"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        cli_result r = run_cli(dir.path(), args);
+        std::string got;  // query, target and score of each line
+        for (std::size_t at = 0; at < r.out.size();) {
+            std::size_t tab = at;
+            for (int i = 0; i < 3; ++i) tab = r.out.find('\t', tab) + 1;
+            got += r.out.substr(at, tab - 1 - at) + "\n";
+            at = r.out.find('\n', at) + 1;
+        }
+        EXPECT_EQ(got, c.out) << c.args[1];
+        EXPECT_EQ(r.status, 0);
+        args[4] = "blast6";
+        r = run_cli(dir.path(), args);
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), std::count(got.begin(), got.end(), '\n')) << c.args[1];
+    }
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"q", "t", "50", "--evalue", "1"},
+                                                 {"q", "t", "50", "--min-score", "1", "--top", "2"}}) {
+        const cli_result r = run_cli(dir.path(), args);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("pairhunt: --", 0), 0u);
+        EXPECT_NE(r.err.find("has no effect on the default report"), std::string::npos) << r.err;
+        EXPECT_EQ(r.status, 1);
+    }
+    for (const char* bad : {"-1", "x", "1e999", ""}) {
+        const cli_result r = run_cli(dir.path(), {"q", "t", "50", "--format", "tsv", "--evalue", bad});
+        EXPECT_EQ(r.err, std::string("pairhunt: --evalue takes a number of at least 0, not '") + bad + "'\r\n");
+        EXPECT_EQ(r.status, 1);
+    }
 }
 
 // Top hits and reciprocal pairs of a random pair of genomes against a

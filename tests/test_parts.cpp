@@ -43,7 +43,8 @@ TEST(Parts, MergedSplitsGiveTheSingleRunBytes) {
     write_file(dir / "2", as_genome_file(random_proteins(rng, 37, 10, 99), "t"));
     for (const std::vector<std::string>& run :
          {std::vector<std::string>{"1", "2", "35"}, {"1", "2", "35", "--top", "3"},
-          {"1", "2", "35", "--format", "tsv", "--header", "--top", "2"}, {"1", "2", "0", "--format", "tsv"}}) {
+          {"1", "2", "35", "--format", "tsv", "--header", "--top", "2"}, {"1", "2", "0", "--format", "tsv"},
+          {"1", "2", "35", "--format", "blast6", "--top", "3", "--evalue", "5"}}) {
         const cli_result single = run_cli(dir.path(), run);
         ASSERT_EQ(single.status, 0);
         for (std::size_t parts = 1; parts <= 5; ++parts)
@@ -74,7 +75,10 @@ TEST(Parts, APartSaysWhatItHolds) {
         {{"1", "2", "0", "--part", "5/5"}, "2\t0\t11\r\n[End]\r\n"},
         {{"1", "2", "0", "--target-part", "2/3"}, "0\t1\t15\r\n1\t1\t18\r\n2\t-1\t-1000000\r\n[End]\r\n"},
         {{"1", "2", "0", "--target-part", "1/5"}, "0\t-1\t-1000000\r\n1\t-1\t-1000000\r\n2\t-1\t-1000000\r\n[End]\r\n"},
-        {{"1", "2", "0", "--part", "3/3", "--target-part", "1/3", "--format", "tsv"}, "2\t0\t11\t2\t0\t11\t1\t1\t0\t1\t100.0\n#pairhunt-end\n"},
+        // The E-value counts all 7 residues of the second genome, not the
+        // 1 of its slice: 0.134 * 1 * 7 * exp(-0.3176 * 11).
+        {{"1", "2", "0", "--part", "3/3", "--target-part", "1/3", "--format", "tsv"},
+         "2\t0\t11\t2\t0\t11\t1\t1\t0\t1\t100.0\t7.9\t2.85e-02\n#pairhunt-end\n"},
     };
     for (const auto& c : cases) {
         const cli_result r = run_cli(dir.path(), c.args);
@@ -88,6 +92,7 @@ TEST(Parts, APartSaysWhatItHolds) {
     const cli_result r = run_cli(dir.path(), {"1", "2", "0", "--part", "1/1"});
     const std::string line = r.out.substr(0, r.out.find('\r'));
     for (const char* field : {" version=", " format=report ", " header=0 ", " fasta=0 ", " mld=0 ", " top=1 ",
+                              " evalue=- ", " min-score=- ",
                               " part=1/1 ", " target-part=1/1 ", " first-sequences=3 ", " second-sequences=3 ",
                               " first-file=10:", " second-file=10:"})
         EXPECT_NE(line.find(field), std::string::npos) << field << " in " << line;

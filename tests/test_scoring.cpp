@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <random>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "kernel.h"
 #include "score.h"
 #include "scorer.h"
+#include "stats.h"
 
 namespace {
 
@@ -117,6 +119,34 @@ TEST(AdmittedDiagonals, MatchesOverhangTest) {
                     ASSERT_GT(r.lo, r.hi) << n << " " << m << " " << bound;
                 }
             }
+}
+
+// lambda solves sum p_i p_j exp(lambda s_ij) = 1 for the matrix and the
+// background frequencies in the code: a wrong entry in either shows.
+TEST(Statistics, LambdaSolvesTheBackgroundEquation) {
+    auto sum = [](double lambda) {
+        double total = 0;
+        for (int i = 0; i < 20; ++i)
+            for (int j = 0; j < 20; ++j)
+                total += background_frequencies[i] * background_frequencies[j] *
+                         std::exp(lambda * at(background_letters[i], background_letters[j]));
+        return total;
+    };
+    double frequencies = 0;
+    for (double p : background_frequencies) frequencies += p;
+    EXPECT_NEAR(frequencies, 1.0, 1e-9);
+    EXPECT_NEAR(sum(karlin_lambda), 1.0, 1e-4);
+    // The root itself, by bisection, to the four places published.
+    double lo = 0.1, hi = 1.0;
+    for (int i = 0; i < 60; ++i) (sum((lo + hi) / 2) > 1 ? hi : lo) = (lo + hi) / 2;
+    EXPECT_NEAR(lo, karlin_lambda, 5e-5);
+}
+
+TEST(Statistics, BitScoreAndEValue) {
+    // (0.3176 * 100 - ln 0.134) / ln 2 and 0.134 * 300 * 1e6 * exp(-31.76).
+    EXPECT_NEAR(bit_score(100), 48.7197, 1e-3);
+    EXPECT_NEAR(e_value(100, 300, 1000000) / 6.4719e-7, 1.0, 1e-3);
+    EXPECT_EQ(e_value(100000, 300, 1000000), 0.0);  // underflows to 0
 }
 
 struct pair_case {

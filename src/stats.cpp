@@ -1,0 +1,16 @@
+#include "stats.h"
+
+#include <cmath>
+
+const std::array<double, 20> background_frequencies = {
+    0.07805, 0.05129, 0.04487, 0.05364, 0.01925, 0.04264, 0.06295, 0.07377, 0.02199, 0.05142,
+    0.09019, 0.05744, 0.02243, 0.03856, 0.05203, 0.07120, 0.05841, 0.01330, 0.03216, 0.06441};
+
+double bit_score(std::int64_t score) {
+    return (karlin_lambda * static_cast<double>(score) - std::log(karlin_k)) / std::log(2.0);
+}
+
+double e_value(std::int64_t score, std::int64_t query_length, std::uint64_t database_residues) {
+    return karlin_k * static_cast<double>(query_length) * static_cast<double>(database_residues) *
+           std::exp(-karlin_lambda * static_cast<double>(score));
+}
