@@ -2,6 +2,7 @@
 // reciprocal pairs, and the progress display.
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,32 +162,50 @@ TEST(Output, TopAndReciprocalMatchBruteForce) {
     EXPECT_EQ(pairs, reciprocal_pairs);
 }
 
-// The progress display appears only on a terminal, and is erased.
-TEST(Output, ProgressOnlyOnATerminal) {
+// What the terminal shows of a run of pairhunt on the examples, with
+// stderr on a terminal of the given width and stdout there too or not.
+std::string on_terminal(unsigned short columns, bool stdout_too, const char* extra) {
     const std::string ex = PAIRHUNT_EXAMPLES;
-    for (bool quiet : {false, true}) {
-        int master = -1;
-        pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            if (!freopen("/dev/null", "w", stdout)) _exit(99);
-            execl(PAIRHUNT_BIN, PAIRHUNT_BIN, (ex + "/genome_a.txt").c_str(), (ex + "/genome_b.txt").c_str(), "20",
-                  quiet ? "--quiet" : "--threads=1", static_cast<char*>(nullptr));
-            _exit(98);
-        }
-        std::string seen;
-        char buf[4096];
-        for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) seen.append(buf, static_cast<std::size_t>(n));
-        int status = 0;
-        waitpid(pid, &status, 0);
-        close(master);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        if (quiet) {
-            EXPECT_EQ(seen, "");
-        } else {
-            EXPECT_NE(seen.find("pairhunt: 40/40 sequences"), std::string::npos) << seen;
-            EXPECT_EQ(seen.substr(seen.size() - 4), "\r\x1b[K");
-        }
+    struct winsize size {};
+    size.ws_col = columns;
+    size.ws_row = 24;
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0) return "forkpty failed";
+    if (pid == 0) {
+        if (!stdout_too && !freopen("/dev/null", "w", stdout)) _exit(99);
+        execl(PAIRHUNT_BIN, PAIRHUNT_BIN, (ex + "/genome_a.txt").c_str(), (ex + "/genome_b.txt").c_str(), "20",
+              "--threads=1", extra, static_cast<char*>(nullptr));
+        _exit(98);
+    }
+    std::string seen;
+    char buf[4096];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) seen.append(buf, static_cast<std::size_t>(n));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "exit status " + std::to_string(status);
+    return seen;
+}
+
+// The progress display appears only on a terminal the report does not go
+// to, never wider than it, and is erased at the end.
+TEST(Output, ProgressOnlyWhereItCannotMeetTheReport) {
+    std::string seen = on_terminal(120, false, "--top=1");
+    EXPECT_NE(seen.find("pairhunt: 40/40 sequences"), std::string::npos) << seen;
+    EXPECT_EQ(seen.substr(seen.size() - 4), "\r\x1b[K");
+    EXPECT_EQ(on_terminal(120, false, "--quiet"), "");
+    // The report on the same terminal: only the report shows, line by line.
+    seen = on_terminal(120, true, "--top=1");
+    EXPECT_EQ(seen.find("sequences"), std::string::npos);
+    EXPECT_EQ(seen.rfind("0\t10\t806\r", 0), 0u) << seen.substr(0, 40);
+    // In a narrow terminal every update fits in one line.
+    seen = on_terminal(30, false, "--top=1");
+    ASSERT_NE(seen.find("pairhunt: "), std::string::npos);
+    for (std::size_t at = seen.find('\r'); at != std::string::npos; at = seen.find('\r', at + 1)) {
+        const std::size_t end = seen.find("\x1b[K", at);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LE(end - at - 1, 29u) << seen.substr(at + 1, end - at - 1);
     }
 }
 

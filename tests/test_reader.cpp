@@ -224,4 +224,39 @@ TEST(ReaderCli, BadInputEndsWithOneMessageAndNoReport) {
     }
 }
 
+// A wrapped FASTA file read line by line gets one warning; the report and
+// the status do not change. Files that only look a little like it do not.
+TEST(ReaderCli, WrappedFastaReadByLinesGetsAWarning) {
+    std::mt19937 rng(21);
+    const auto seqs = random_proteins(rng, 6, 130, 200);
+    const scratch_dir dir;
+    write_file(dir / "wrapped", as_wrapped_fasta(seqs, "p", 60));
+    write_file(dir / "one_line_each", as_genome_file(seqs, "p"));
+    // Two short records over a couple of ragged lines.
+    write_file(dir / "ragged", ">a\nACDEF\nACD\nACDEFGH\n>b\nWW\nWWW\n>c\nAC\n");
+    write_file(dir / "db", as_genome_file(random_proteins(rng, 5, 50, 70), "t"));
+    const std::string warning =
+        "pairhunt: warning: 'wrapped' looks like FASTA with wrapped lines; each line is read as a sequence "
+        "(use --fasta to join them)\r\n";
+    const cli_result quiet = run_cli(dir.path(), {"wrapped", "db", "30", "--quiet"});
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.status, 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"wrapped", "db", "30"}, warning},
+        {{"db", "wrapped", "30", "--part", "1/1"}, warning},
+        {{"wrapped", "db", "30", "--fasta"}, ""},
+        {{"one_line_each", "db", "30"}, ""},
+        {{"ragged", "db", "30"}, ""},
+    };
+    for (const auto& c : cases) {
+        const cli_result r = run_cli(dir.path(), c.args);
+        EXPECT_EQ(r.err, c.err) << c.args[0] << " " << c.args.back();
+        EXPECT_EQ(r.status, 0);
+    }
+    EXPECT_EQ(run_cli(dir.path(), {"wrapped", "db", "30"}).out, quiet.out);
+}
+
 }  // namespace

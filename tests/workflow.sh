@@ -3,14 +3,14 @@
 # compares its merged report with a single run: the default report with
 # --top 1 and 2, and tsv with a header. Checks that a genome under the
 # output folder is refused before anything runs. Skipped (77) when
-# snakemake is missing, unless PAIRHUNT_REQUIRE_WORKFLOW is set.
+# snakemake is missing, unless PAIRHUNT_REQUIRE_ALL is set.
 #   tests/workflow.sh SOURCE_DIR PAIRHUNT_BINARY
 set -euo pipefail
 src=$1
 bin=$2
 if ! command -v snakemake >/dev/null 2>&1; then
     echo "snakemake is not installed (scripts/install-deps --workflow)"
-    [ -n "${PAIRHUNT_REQUIRE_WORKFLOW:-}" ] && exit 1
+    [ -n "${PAIRHUNT_REQUIRE_ALL:-}" ] && exit 1
     exit 77
 fi
 tmp=$(mktemp -d)

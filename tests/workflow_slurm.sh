@@ -4,7 +4,7 @@
 # and the merge must run as Slurm jobs (the cluster's job log says so), and
 # the merged report must equal a single run. Skipped (77) when Slurm,
 # munge or snakemake is missing or this is not root, unless
-# PAIRHUNT_REQUIRE_WORKFLOW is set.
+# PAIRHUNT_REQUIRE_ALL is set.
 #   tests/workflow_slurm.sh SOURCE_DIR PAIRHUNT_BINARY
 set -euo pipefail
 src=$1
@@ -14,7 +14,7 @@ for c in snakemake slurmctld slurmd munged sbatch; do command -v "$c" >/dev/null
 [ "$(id -u)" -eq 0 ] || missing="$missing root"
 if [ -n "$missing" ]; then
     echo "cannot start a Slurm cluster, missing:$missing (scripts/install-deps --workflow, as root)"
-    [ -n "${PAIRHUNT_REQUIRE_WORKFLOW:-}" ] && exit 1
+    [ -n "${PAIRHUNT_REQUIRE_ALL:-}" ] && exit 1
     exit 77
 fi
 tmp=$(mktemp -d)
