@@ -41,7 +41,10 @@ void bm_kernel(benchmark::State& state, const kernel_info* k) {
     query_scratch scratch;
     std::int64_t sum = 0;
     for (auto _ : state) {
-        score_query(ts, s, mld, scratch, [&](std::size_t, std::int64_t score) { sum += score; });
+        score_query(ts, s, mld, scratch, no_floor, [&](std::size_t, std::int64_t score) {
+            sum += score;
+            return no_floor;
+        });
         benchmark::DoNotOptimize(sum);
     }
     state.counters["GCUPS"] = benchmark::Counter(static_cast<double>(cells) * 1e-9, benchmark::Counter::kIsIterationInvariantRate);

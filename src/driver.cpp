@@ -139,6 +139,8 @@ error compare(const run_options& opt, const kernel_info& kernel, std::FILE* out)
     so.threads = opt.threads ? opt.threads : available_cpus();
     so.top = opt.top ? opt.top : 1;
     const report_context context{first, second, max_len_dif, second_file.residues};
+    so.prune = !opt.no_prune;
+    if (tabular) so.least_reported = [&](std::size_t h) { return least_passing_score(context, h, opt.cut); };
     // In a tabular part each line carries the indices and the score that
     // the merge ranks by.
     auto render = [&](std::size_t h, const std::vector<best_match>& hits) {

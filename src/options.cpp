@@ -106,6 +106,9 @@ const option_def options[] = {
          opt.out = v;
          return error{};
      }},
+    {"--no-prune", nullptr, nullptr, comparing,
+     "score every admitted diagonal of every comparable pair, even those that\ncannot change the report (the same report, more slowly)",
+     flag<&run_options::no_prune>},
     {"--quiet", nullptr, nullptr, any_mode, "no progress display on a terminal", flag<&run_options::quiet>},
     {"--help", nullptr, nullptr, any_mode, "this text", flag<&run_options::help>},
     {"--version", nullptr, nullptr, any_mode, "the version and the kernel in use", flag<&run_options::version>},

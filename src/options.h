@@ -28,7 +28,7 @@ struct run_options {
     slice part, target_part;              // of the first and second genome
     bool as_part = false;                 // --part or --target-part given
     bool fasta = false, header = false, reciprocal = false, quiet = false;
-    bool merge = false, help = false, version = false;
+    bool merge = false, help = false, version = false, no_prune = false;
     std::string out;                      // -o FILE; empty: standard output
 };
 

@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "score.h"
@@ -69,4 +70,17 @@ bool passes(const report_context& c, std::size_t h, const best_match& hit, const
     if (cut.max_evalue == std::numeric_limits<double>::infinity()) return true;
     const auto n = static_cast<std::int64_t>(genome_seq(c.first, h).size());
     return e_value(hit.score, n, c.second_residues) <= cut.max_evalue;
+}
+
+std::int64_t least_passing_score(const report_context& c, std::size_t h, const cutoffs& cut) {
+    std::int64_t least = std::max<std::int64_t>(cut.min_score, no_score + 1);
+    if (cut.max_evalue == std::numeric_limits<double>::infinity()) return least;
+    // E(S) <= E0 from S = (ln(K n M) - ln E0) / lambda on; two less, for
+    // the rounding of the logarithms.
+    const auto n = static_cast<double>(genome_seq(c.first, h).size());
+    const double x = (std::log(karlin_k * n * static_cast<double>(c.second_residues)) - std::log(cut.max_evalue)) /
+                     karlin_lambda;
+    if (!(x > -1e15)) return least;
+    const double clamped = std::min(x, 1e15);
+    return std::max(least, static_cast<std::int64_t>(std::ceil(clamped)) - 2);
 }

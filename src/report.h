@@ -50,3 +50,5 @@ struct cutoffs {
     std::int64_t min_score = std::numeric_limits<std::int64_t>::min();
 };
 bool passes(const report_context& c, std::size_t h, const best_match& hit, const cutoffs& cut);
+// A score that query h needs at least to pass: every score below it fails.
+std::int64_t least_passing_score(const report_context& c, std::size_t h, const cutoffs& cut);

@@ -1,6 +1,8 @@
 #include "scorer.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
@@ -85,40 +87,74 @@ std::int64_t plain_score(const target_set& ts, std::string_view s, std::size_t j
     return fasta_score(s, genome_seq(*ts.g, ts.index[j]), mld);
 }
 
-void by_plain_scorer(const target_set& ts, std::string_view s, std::int32_t mld, const score_sink& sink) {
-    const auto [first, last] = comparable(ts, static_cast<std::int64_t>(s.size()), mld);
-    for (std::size_t j = first; j < last; ++j) sink(ts.index[j], plain_score(ts, s, j, mld));
+std::int64_t best_total(std::string_view s) {
+    std::int64_t total = 0;
+    for (char c : s) total += best_residue_score(static_cast<unsigned char>(c));
+    return total;
 }
 
-void by_pairs(const target_set& ts, std::string_view s, std::int32_t mld, query_scratch& w, const score_sink& sink) {
-    const std::int64_t n = static_cast<std::int64_t>(s.size());
+// The admitted diagonals of an n by m pair that may reach floor. A
+// diagonal's sum is at most the smaller of the two sequences' best totals
+// (query_best, target_best), and it loses the overhang penalty, so only
+// those whose overhang leaves that total at floor or above may.
+diag_range hopeful_diagonals(std::int64_t n, std::int64_t m, std::int32_t mld, std::int64_t query_best,
+                             std::int64_t target_best, std::int64_t floor) {
+    std::int64_t bound = len_bound(n, m, mld);
+    const std::int64_t best = std::min(query_best, target_best);
+    if (floor > best - overhang_penalty * bound) bound = best >= floor ? (best - floor) / overhang_penalty : -1;
+    return admitted_diagonals(n, m, bound);
+}
+
+// Visits first..last-1 (positions of ts, or batches) nearest first: from
+// start outward, always on the side whose next one is nearer by distance.
+template <typename Distance, typename Visit>
+void nearest_first(std::size_t first, std::size_t last, std::size_t start, Distance distance, Visit visit) {
+    std::size_t left = start, right = start;  // left..right-1 visited
+    while (left > first || right < last) {
+        const bool go_left = left > first && (right == last || distance(left - 1) <= distance(right));
+        visit(go_left ? --left : right++);
+    }
+}
+
+void by_plain_scorer(const target_set& ts, std::string_view s, std::int32_t mld, std::int64_t floor,
+                     const score_sink& sink) {
+    const std::int64_t n = static_cast<std::int64_t>(s.size()), query_best = best_total(s);
+    const auto [first, last] = comparable(ts, n, mld);
+    const auto start = static_cast<std::size_t>(std::lower_bound(ts.length.begin() + first, ts.length.begin() + last, n) - ts.length.begin());
+    nearest_first(first, last, start, [&](std::size_t j) { return std::abs(ts.length[j] - n); }, [&](std::size_t j) {
+        const diag_range r = hopeful_diagonals(n, ts.length[j], mld, query_best, ts.best[j], floor);
+        if (r.lo <= r.hi) floor = sink(ts.index[j], plain_score(ts, s, j, mld));
+    });
+}
+
+void by_pairs(const target_set& ts, std::string_view s, std::int32_t mld, query_scratch& w, std::int64_t floor,
+              const score_sink& sink) {
+    const std::int64_t n = static_cast<std::int64_t>(s.size()), query_best = best_total(s);
     const auto [first, last] = comparable(ts, n, mld);
     if (first == last) return;
-    if (n > profile_length_limit) {
-        for (std::size_t j = first; j < last; ++j) sink(ts.index[j], plain_score(ts, s, j, mld));
-        return;
-    }
     pair_view v{};
     v.n = n;
-    v.rows = build_profile(s, w.query);
+    if (n <= profile_length_limit) v.rows = build_profile(s, w.query);
     v.stride = n + 2 * profile_pad;
-    for (std::size_t j = first; j < last; ++j) {
+    const auto start = static_cast<std::size_t>(std::lower_bound(ts.length.begin() + first, ts.length.begin() + last, n) - ts.length.begin());
+    nearest_first(first, last, start, [&](std::size_t j) { return std::abs(ts.length[j] - n); }, [&](std::size_t j) {
         v.m = ts.length[j];
-        const diag_range r = admitted_diagonals_mld(n, v.m, mld);
-        if (r.lo > r.hi) continue;
-        if (v.m > profile_length_limit) {
-            sink(ts.index[j], plain_score(ts, s, j, mld));
-            continue;
+        const diag_range r = hopeful_diagonals(n, v.m, mld, query_best, ts.best[j], floor);
+        if (r.lo > r.hi) return;
+        if (std::max(n, v.m) > profile_length_limit) {
+            floor = sink(ts.index[j], plain_score(ts, s, j, mld));
+            return;
         }
         v.lo = r.lo;
         v.hi = r.hi;
         v.t_classes = ts.codes.data() + ts.start[j];
-        sink(ts.index[j], ts.kernel->pair(v));
-    }
+        floor = sink(ts.index[j], ts.kernel->pair(v));
+    });
 }
 
-void by_batches(const target_set& ts, std::string_view s, std::int32_t mld, query_scratch& w, const score_sink& sink) {
-    const std::int64_t n = static_cast<std::int64_t>(s.size());
+void by_batches(const target_set& ts, std::string_view s, std::int32_t mld, query_scratch& w, std::int64_t floor,
+                const score_sink& sink) {
+    const std::int64_t n = static_cast<std::int64_t>(s.size()), query_best = best_total(s);
     const auto [first, last] = comparable(ts, n, mld);
     if (first == last) return;
     std::int64_t m[batch_lanes], lo[batch_lanes], hi[batch_lanes];
@@ -130,9 +166,18 @@ void by_batches(const target_set& ts, std::string_view s, std::int32_t mld, quer
     b.lo = lo;
     b.hi = hi;
     b.best = best;
-    for (std::size_t batch = first / batch_lanes; batch * batch_lanes < last; ++batch) {
+    const std::size_t count = ts.length.size();
+    const auto start = static_cast<std::size_t>(std::lower_bound(ts.length.begin() + first, ts.length.begin() + last, n) - ts.length.begin());
+    // A batch's distance: how far its nearest length lies from the query's.
+    auto distance = [&](std::size_t batch) {
+        const std::int64_t shortest = ts.length[batch * batch_lanes];
+        const std::int64_t longest = ts.length[std::min(count, (batch + 1) * batch_lanes) - 1];
+        return n < shortest ? shortest - n : n > longest ? n - longest : 0;
+    };
+    const std::size_t first_batch = first / batch_lanes, end_batch = (last - 1) / batch_lanes + 1;
+    nearest_first(first_batch, end_batch, std::min(start, last - 1) / batch_lanes, distance, [&](std::size_t batch) {
         const std::size_t base = batch * batch_lanes;
-        const std::size_t end = std::min(ts.length.size(), base + batch_lanes);
+        const std::size_t end = std::min(count, base + batch_lanes);
         b.width = ts.length[end - 1];
         b.t_cols = ts.codes.data() + ts.start[batch];
         b.d_lo = n;
@@ -142,7 +187,7 @@ void by_batches(const target_set& ts, std::string_view s, std::int32_t mld, quer
             hi[j] = 0;
             m[j] = base + j < end ? ts.length[base + j] : 0;
             if (base + j < first || base + j >= last) continue;
-            const diag_range r = admitted_diagonals_mld(n, m[j], mld);
+            const diag_range r = hopeful_diagonals(n, m[j], mld, query_best, ts.best[base + j], floor);
             lo[j] = r.lo;
             hi[j] = r.hi;
             if (r.lo <= r.hi) {
@@ -150,15 +195,15 @@ void by_batches(const target_set& ts, std::string_view s, std::int32_t mld, quer
                 b.d_hi = std::max(b.d_hi, r.hi);
             }
         }
-        if (b.d_lo > b.d_hi) continue;
+        if (b.d_lo > b.d_hi) return;
         const bool fits = n <= batch_length_limit && b.width <= batch_length_limit;
         if (fits) {
             b.sums = aligned_bytes(w.sums, batch_sum_bytes(b.d_hi - b.d_lo + 1));
             ts.kernel->batch(b);
         }
         for (std::size_t j = 0; j < batch_lanes; ++j)
-            if (lo[j] <= hi[j]) sink(ts.index[base + j], fits ? best[j] : plain_score(ts, s, base + j, mld));
-    }
+            if (lo[j] <= hi[j]) floor = sink(ts.index[base + j], fits ? best[j] : plain_score(ts, s, base + j, mld));
+    });
 }
 
 }  // namespace
@@ -173,7 +218,10 @@ target_set prepare_targets(const genome& g, const kernel_info& kernel) {
     std::stable_sort(ts.index.begin(), ts.index.end(), [&](std::size_t a, std::size_t b) {
         return genome_seq(g, a).size() < genome_seq(g, b).size();
     });
-    for (std::size_t k : ts.index) ts.length.push_back(static_cast<std::int64_t>(genome_seq(g, k).size()));
+    for (std::size_t k : ts.index) {
+        ts.length.push_back(static_cast<std::int64_t>(genome_seq(g, k).size()));
+        ts.best.push_back(best_total(genome_seq(g, k)));
+    }
     if (kernel.family == kernel_family::batch) {
         // Batch b holds the targets b * 64 .. b * 64 + 63; its width is its
         // last (longest) target's length. Batches too wide for the kernel
@@ -202,12 +250,23 @@ target_set prepare_targets(const genome& g, const kernel_info& kernel) {
 }
 
 void score_query(const target_set& ts, std::string_view query, std::int32_t mld, query_scratch& scratch,
-                 const score_sink& sink) {
+                 std::int64_t floor, const score_sink& sink) {
     switch (ts.kernel->family) {
-        case kernel_family::plain: by_plain_scorer(ts, query, mld, sink); break;
-        case kernel_family::profile: by_pairs(ts, query, mld, scratch, sink); break;
-        case kernel_family::batch: by_batches(ts, query, mld, scratch, sink); break;
+        case kernel_family::plain: by_plain_scorer(ts, query, mld, floor, sink); break;
+        case kernel_family::profile: by_pairs(ts, query, mld, scratch, floor, sink); break;
+        case kernel_family::batch: by_batches(ts, query, mld, scratch, floor, sink); break;
     }
+}
+
+std::int32_t best_residue_score(unsigned char b) {
+    static const std::array<std::int32_t, 256> best = [] {
+        std::array<std::int32_t, 256> table{};
+        for (int a = 0; a < 256; ++a)
+            for (int c = 0; c < 256; ++c)
+                table[a] = std::max(table[a], byte_score(static_cast<unsigned char>(a), static_cast<unsigned char>(c)));
+        return table;
+    }();
+    return best[b];
 }
 
 std::vector<std::int64_t> score_targets(const kernel_info& k, std::string_view s,
@@ -220,7 +279,10 @@ std::vector<std::int64_t> score_targets(const kernel_info& k, std::string_view s
     const target_set ts = prepare_targets(g, k);
     std::vector<std::int64_t> scores(targets.size(), no_score);
     query_scratch scratch;
-    score_query(ts, s, mld, scratch, [&](std::size_t target, std::int64_t score) { scores[target] = score; });
+    score_query(ts, s, mld, scratch, no_floor, [&](std::size_t target, std::int64_t score) {
+        scores[target] = score;
+        return no_floor;
+    });
     return scores;
 }
 

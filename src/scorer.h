@@ -23,6 +23,7 @@ struct target_set {
     const kernel_info* kernel;
     std::vector<std::size_t> index;     // genome index of the j-th shortest
     std::vector<std::int64_t> length;   // its length
+    std::vector<std::int64_t> best;     // the sum of its residues' best scores
     std::vector<std::size_t> start;     // where its codes (or its batch's columns) begin in codes
     std::vector<std::uint8_t> codes;    // its first `aligned` bytes only align what follows
     std::size_t aligned = 0;
@@ -38,14 +39,24 @@ struct query_scratch {
 };
 
 // Receives a target's index in the second genome and its score against the
-// query (no_score or below: it does not count).
-using score_sink = std::function<void(std::size_t target, std::int64_t score)>;
+// query (no_score or below: it does not count), and returns the floor: the
+// score a target must reach from now on to matter.
+using score_sink = std::function<std::int64_t(std::size_t target, std::int64_t score)>;
 
-// Scores query against every target of ts it is comparable with under the
-// length-difference limit mld, and hands each score to sink, in no
-// particular order.
+// The floor below which nothing is ever skipped.
+constexpr std::int64_t no_floor = INT64_MIN;
+
+// Scores query against the targets of ts it is comparable with under the
+// length-difference limit mld, nearest in length first, and hands each
+// score to sink. A target is skipped, and not handed on, when no diagonal
+// of it can reach the floor (at first the given one, then what sink
+// returned last): each position can score at most its residue's best, and
+// each diagonal loses its overhang penalty. The scores handed on are exact.
 void score_query(const target_set& ts, std::string_view query, std::int32_t mld, query_scratch& scratch,
-                 const score_sink& sink);
+                 std::int64_t floor, const score_sink& sink);
+
+// The best score a residue b can reach against any byte (0 or more).
+std::int32_t best_residue_score(unsigned char b);
 
 // For tests and tools: s against each of targets with kernel k, in their
 // order; no_score for a pair that is not compared.

@@ -22,6 +22,12 @@ struct sweep_options {
     // Called when every query known so far has been handed on and the next
     // is not ready yet, and once at the end. May be empty.
     std::function<error()> idle;
+    // Skip targets that cannot reach a query's top hits (exact; off with
+    // target_best, which needs every score).
+    bool prune = true;
+    // The least score query h reports, by the caller's cut-offs. May be
+    // empty.
+    std::function<std::int64_t(std::size_t h)> least_reported;
 };
 
 // Receives a query's index, its best targets, best first (empty when no

@@ -99,6 +99,64 @@ TEST_P(SweepWith, SequencesPastTheBatchLimitScoreTheSame) {
     EXPECT_EQ(got[1], brute_top(scores[1], 3));
 }
 
+// Pruning skips only what cannot change the hits: on genomes made to tie,
+// to score below zero, to repeat one sequence, or to leave queries with no
+// comparable target, the pruned sweep gives what a scan of every score
+// gives, for every thread count and depth, with and without a floor from
+// cut-offs.
+TEST_P(SweepWith, PrunedHitsAreTheUnprunedHits) {
+    std::mt19937 rng(123);
+    std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> sets;
+    sets.push_back({random_proteins(rng, 30, 50, 400), random_proteins(rng, 150, 50, 400)});
+    // Near copies of one protein: many ties and high floors at once.
+    const std::string base = random_protein(rng, 300);
+    std::vector<std::string> near;
+    for (int i = 0; i < 90; ++i) {
+        std::string v = base.substr(rng() % 20, 250 + rng() % 50);
+        v[rng() % v.size()] = 'W';
+        near.push_back(v);
+    }
+    sets.push_back({{near.begin(), near.begin() + 10}, near});
+    // All equal; only negative scores; lengths no target comes near.
+    sets.push_back({std::vector<std::string>(5, base), std::vector<std::string>(70, base)});
+    sets.push_back({random_proteins(rng, 8, 100, 200, "PG"), random_proteins(rng, 80, 100, 200, "WC")});
+    sets.push_back({{std::string(5, 'A'), std::string(2000, 'W'), base}, random_proteins(rng, 70, 200, 400)});
+    // Runs of W score exactly their bound, 11 * min(n, m) - 4 * |n - m|, so
+    // W(n + 15) ties W(n - 4) as n's best; the longer holds the lower index,
+    // but the nearer length is scored first: a floor one too high would
+    // lose the lower index.
+    std::vector<std::string> runs;
+    for (std::size_t n : {30u, 100u, 200u}) {
+        runs.push_back(std::string(n + 15, 'W'));
+        runs.push_back(std::string(n - 4, 'W'));
+    }
+    sets.push_back({{std::string(30, 'W'), std::string(100, 'W'), std::string(200, 'W')}, runs});
+    for (const auto& [queries, targets] : sets) {
+        const genome first = make_genome(queries), second = make_genome(targets);
+        for (std::int32_t mld : {10, 100}) {
+            const auto scores = all_scores(first, second, mld);
+            for (std::size_t top : {1u, 4u})
+                for (int threads : {1, 3})
+                    for (std::int64_t least : {std::int64_t{no_score + 1}, std::int64_t{150}}) {
+                        sweep_options opt;
+                        opt.threads = threads;
+                        opt.top = top;
+                        opt.least_reported = [least](std::size_t) { return least; };
+                        EXPECT_FALSE(sweep(first, second, mld, kernel(), opt,
+                            [&](std::size_t h, const std::vector<best_match>& hits, const std::string&) {
+                                // What a report with that cut-off shows.
+                                std::vector<best_match> expected = brute_top(scores[h], top), got = hits;
+                                auto below = [least](const best_match& b) { return b.score < least; };
+                                expected.erase(std::remove_if(expected.begin(), expected.end(), below), expected.end());
+                                got.erase(std::remove_if(got.begin(), got.end(), below), got.end());
+                                EXPECT_EQ(got, expected) << "mld " << mld << " top " << top << " h " << h;
+                                return error{};
+                            }));
+                    }
+        }
+    }
+}
+
 FOR_EVERY_KERNEL(SweepWith);
 
 TEST(Sweep, StopsAtTheFirstFailureAndReturnsIt) {
