@@ -40,33 +40,55 @@ struct pair_view {
 // The best admitted diagonal's score (no_score when none scores above it).
 using pair_fn = std::int32_t (*)(const pair_view&);
 
-// Targets scored side by side, one per lane: a batch of batch_lanes.
+// Targets scored side by side, one per lane: a batch of batch_lanes,
+// taken batch_tile positions at a time.
 constexpr int batch_lanes = 64;
+constexpr int batch_tile = 17;
+
+// A class that reads 0 from every position row: target columns hold it
+// past the batch's width.
+constexpr std::uint8_t pad_class = 63;
+
+// Zero rows kept before and after a query's position rows, so that a tile
+// of diagonals that overhangs the query reads them.
+constexpr std::int64_t batch_rows_before = 17, batch_rows_after = 24;
 
 // What a batch kernel sees of one query and up to batch_lanes targets.
 // The query is its position rows: row p (64 bytes at q_rows + 64 * p, for
 // p in 0..n-1) holds at byte c the score of query byte p against a letter
-// of class c plus score_bias (score_bias alone for c >= 26). The targets
-// are their class codes in columns: byte j of row q (at t_cols + 64 * q) is
-// the class of target j's byte q, and other_class past its end. Lanes with
-// lo[j] > hi[j] take no part; d_lo..d_hi spans the others' diagonals.
+// of class c plus score_bias (score_bias alone for c = other_class, 0 for
+// c > other_class); the batch_rows_before rows before it and the
+// batch_rows_after rows after the last are all 0. The targets are their
+// class codes in columns: byte j of row q (at t_cols + 64 * q) is the
+// class of target j's byte q, other_class past its end, and pad_class in
+// the batch_tile rows from width on. Lanes with lo[j] > hi[j] take no
+// part; d_lo..d_hi spans the others' diagonals.
+//
+// A diagonal that cannot reach floor for any lane may be left unfinished:
+// a lane's best is then exact when it is floor or more, and below floor
+// (as its true best is) otherwise. q_best holds the prefix sums of the
+// query's best residue scores (n + 1 of them), by which the kernel knows
+// what the positions it has not summed can add at most.
 struct batch_view {
     const std::uint8_t* q_rows;     // 64-byte aligned
     std::int64_t n;
     const std::uint8_t* t_cols;     // 64-byte aligned
-    std::int64_t width;             // rows of t_cols: the longest target
+    std::int64_t width;             // the longest target
     const std::int64_t* m;          // [batch_lanes] target lengths
     const std::int64_t* lo;         // [batch_lanes] admitted diagonals
     const std::int64_t* hi;
     std::int64_t d_lo, d_hi;        // d_lo <= d_hi
+    std::int64_t floor;             // INT64_MIN: every diagonal is finished
+    const std::int32_t* q_best;     // [n + 1]
     std::uint8_t* sums;             // 64-byte aligned, batch_sum_bytes(d_hi - d_lo + 1)
     std::int32_t* best;             // [batch_lanes] out: best diagonal score
 };
 using batch_fn = void (*)(const batch_view&);
 
-// The scratch a batch kernel needs for its running sums.
+// The scratch a batch kernel needs for its running sums and its notes on
+// diagonals.
 constexpr std::size_t batch_sum_bytes(std::int64_t diagonals) {
-    return static_cast<std::size_t>(diagonals) * 6 * 64;
+    return static_cast<std::size_t>(diagonals + 4) * (6 * 64 + 8) + 64;
 }
 
 // Instruction sets a kernel may need, as bits.

@@ -51,20 +51,29 @@ const std::uint8_t* build_profile(std::string_view s, std::vector<std::uint8_t>&
     return prof.data() + profile_pad;
 }
 
-// The position rows of s (see batch_view), 64-byte aligned.
+// The position rows of s (see batch_view), 64-byte aligned, with their
+// zero rows around them.
 const std::uint8_t* build_position_rows(std::string_view s, std::vector<std::uint8_t>& rows) {
-    std::uint8_t* out = aligned_bytes(rows, s.size() * batch_lanes);
-    std::memset(out, score_bias, s.size() * batch_lanes);
-    for (std::size_t p = 0; p < s.size(); ++p)
+    const std::size_t count = static_cast<std::size_t>(batch_rows_before) + s.size() + batch_rows_after;
+    std::uint8_t* all = aligned_bytes(rows, count * batch_lanes);
+    std::memset(all, 0, count * batch_lanes);
+    std::uint8_t* out = all + batch_rows_before * batch_lanes;
+    for (std::size_t p = 0; p < s.size(); ++p) {
         for (int c = 0; c < 26; ++c) out[p * batch_lanes + c] = biased_score(s[p], c);
+        out[p * batch_lanes + other_class] = score_bias;
+    }
     return out;
 }
 
+// The rows of class columns a batch of the given width takes.
+std::size_t column_rows(std::int64_t width) { return static_cast<std::size_t>(width) + batch_tile; }
+
 // The class columns (see batch_view) of targets first..last-1 of ts, width
-// rows, to out.
+// rows and the pad rows after them, to out.
 void build_target_columns(const target_set& ts, std::size_t first, std::size_t last, std::int64_t width,
                           std::uint8_t* out) {
     std::memset(out, other_class, static_cast<std::size_t>(width) * batch_lanes);
+    std::memset(out + width * batch_lanes, pad_class, batch_tile * batch_lanes);
     for (std::size_t j = first; j < last; ++j) {
         const std::string_view t = genome_seq(*ts.g, ts.index[j]);
         for (std::size_t q = 0; q < t.size(); ++q)
@@ -160,7 +169,12 @@ void by_batches(const target_set& ts, std::string_view s, std::int32_t mld, quer
     std::int64_t m[batch_lanes], lo[batch_lanes], hi[batch_lanes];
     std::int32_t best[batch_lanes];
     batch_view b{};
-    if (n <= batch_length_limit) b.q_rows = build_position_rows(s, w.query);
+    if (n <= batch_length_limit) {
+        b.q_rows = build_position_rows(s, w.query);
+        w.best_prefix.assign(1, 0);
+        for (char c : s) w.best_prefix.push_back(w.best_prefix.back() + best_residue_score(static_cast<unsigned char>(c)));
+        b.q_best = w.best_prefix.data();
+    }
     b.n = n;
     b.m = m;
     b.lo = lo;
@@ -198,6 +212,7 @@ void by_batches(const target_set& ts, std::string_view s, std::int32_t mld, quer
         if (b.d_lo > b.d_hi) return;
         const bool fits = n <= batch_length_limit && b.width <= batch_length_limit;
         if (fits) {
+            b.floor = floor;
             b.sums = aligned_bytes(w.sums, batch_sum_bytes(b.d_hi - b.d_lo + 1));
             ts.kernel->batch(b);
         }
@@ -230,7 +245,7 @@ target_set prepare_targets(const genome& g, const kernel_info& kernel) {
         for (std::size_t first = 0; first < count; first += batch_lanes) {
             ts.start.push_back(total);
             const std::int64_t width = ts.length[std::min(count, first + batch_lanes) - 1];
-            if (width <= batch_length_limit) total += static_cast<std::size_t>(width) * batch_lanes;
+            if (width <= batch_length_limit) total += column_rows(width) * batch_lanes;
         }
         ts.aligned = static_cast<std::size_t>(aligned_bytes(ts.codes, total) - ts.codes.data());
         for (std::size_t first = 0, b = 0; first < count; first += batch_lanes, ++b) {

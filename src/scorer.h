@@ -36,6 +36,7 @@ target_set prepare_targets(const genome& g, const kernel_info& kernel);
 struct query_scratch {
     std::vector<std::uint8_t> query;  // its profile or position rows
     std::vector<std::uint8_t> sums;   // a batch kernel's running sums
+    std::vector<std::int32_t> best_prefix;  // prefix sums of its residues' best scores
 };
 
 // Receives a target's index in the second genome and its score against the
