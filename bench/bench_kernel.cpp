@@ -1,8 +1,12 @@
-// Throughput of each kernel on protein-like pairs, in GCUPS (residue pairs
-// on admitted diagonals scored per second), through the scorer as the sweep
-// uses it: targets prepared once, then one query scored against them.
+// Throughput of each kernel on protein-like pairs, unpruned, through the
+// scorer as the sweep uses it: 1024 targets prepared once, then one query
+// scored against them. Counters: GCUPS (residue pairs on admitted
+// diagonals scored per second) and cells per cycle, by a clock measured at
+// start (a chain of dependent adds, one a cycle).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -19,7 +23,28 @@ std::string protein(std::mt19937& rng, std::size_t n) {
     return s;
 }
 
-// One query of length len against batch_lanes targets of lengths within mld.
+// Cycles per second of this core.
+double measured_hz() {
+    static const double hz = [] {
+        const std::int64_t adds = 400000000;
+        std::uint64_t x = 1;
+        const auto t0 = std::chrono::steady_clock::now();
+        for (std::int64_t i = 0; i < adds; i += 8)
+#if defined(__x86_64__)
+            asm volatile("add %0, %0\n\tadd %0, %0\n\tadd %0, %0\n\tadd %0, %0\n\t"
+                         "add %0, %0\n\tadd %0, %0\n\tadd %0, %0\n\tadd %0, %0" : "+r"(x));
+#else
+            asm volatile("add %0, %0, %0\n\tadd %0, %0, %0\n\tadd %0, %0, %0\n\tadd %0, %0, %0\n\t"
+                         "add %0, %0, %0\n\tadd %0, %0, %0\n\tadd %0, %0, %0\n\tadd %0, %0, %0" : "+r"(x));
+#endif
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::fprintf(stderr, "clock: %.2f GHz (dependent adds)\n", static_cast<double>(adds) / seconds * 1e-9);
+        return static_cast<double>(adds) / seconds;
+    }();
+    return hz;
+}
+
+// One query of length len against 1024 targets of lengths within mld.
 void bm_kernel(benchmark::State& state, const kernel_info* k) {
     if (!kernel_supported(*k)) {
         state.SkipWithError("this CPU cannot run this kernel");
@@ -31,7 +56,7 @@ void bm_kernel(benchmark::State& state, const kernel_info* k) {
     const std::string s = protein(rng, len);
     genome targets;
     std::int64_t cells = 0;
-    for (int i = 0; i < batch_lanes; ++i) {
+    for (int i = 0; i < 1024; ++i) {
         const std::string t = protein(rng, len - len * mld / 300 + rng() % (len * mld / 150 + 1));
         targets.bytes += t;
         targets.ends.push_back(targets.bytes.size());
@@ -47,14 +72,18 @@ void bm_kernel(benchmark::State& state, const kernel_info* k) {
         });
         benchmark::DoNotOptimize(sum);
     }
-    state.counters["GCUPS"] = benchmark::Counter(static_cast<double>(cells) * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+    const double per_run = static_cast<double>(cells);
+    state.counters["GCUPS"] = benchmark::Counter(per_run * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["cells/cycle"] =
+        benchmark::Counter(per_run / measured_hz(), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 const int registered = [] {
     for (const auto& k : all_kernels())
-        benchmark::RegisterBenchmark(("kernel/" + std::string(k.name)).c_str(), bm_kernel, &k)
-            ->ArgsProduct({{100, 450, 2000}, {20, 50}})
-            ->ArgNames({"len", "mld"});
+        if (k.family != kernel_family::plain)
+            benchmark::RegisterBenchmark(("kernel/" + std::string(k.name)).c_str(), bm_kernel, &k)
+                ->ArgsProduct({{100, 450, 2000}, {20, 50, 100}})
+                ->ArgNames({"len", "mld"});
     return 0;
 }();
 

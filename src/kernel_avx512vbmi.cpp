@@ -63,6 +63,9 @@ inline void widen_16_to_32(__m512i even16, __m512i odd16, __m512i out[4]) {
 inline void add_tile(const batch_view& b, std::int64_t d, std::int64_t q0, __m512i* a16) {
     const std::uint8_t* cols = b.t_cols + q0 * 64;
     const std::uint8_t* rows = b.q_rows + (d + q0) * 64;
+    // Opaque to the compiler, so that it addresses the rows from these two
+    // pointers instead of keeping 17 offsets of its own live.
+    asm("" : "+r"(cols), "+r"(rows));
     __m512i acc[wide];
     for (int k = 0; k < wide; ++k) acc[k] = _mm512_setzero_si512();
 #pragma GCC unroll 17
