@@ -19,7 +19,8 @@ const std::vector<kernel_info>& all_kernels() {
         {"sse41", isa_sse41, 20, kernel_family::profile, diag_kernel_sse41, nullptr},
         {"avx2", isa_avx2, 30, kernel_family::profile, diag_kernel_avx2, nullptr},
         {"avx512bw", isa_avx512bw, 40, kernel_family::profile, diag_kernel_avx512bw, nullptr},
-        {"avx512vbmi", isa_avx512bw | isa_avx512vbmi, 50, kernel_family::batch, nullptr, diag_batch_avx512vbmi},
+        {"avx512vbmi", isa_avx512bw | isa_avx512vbmi, 50, kernel_family::batch, diag_kernel_avx512bw,
+         diag_batch_avx512vbmi},
 #endif
     };
     return kernels;

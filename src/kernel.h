@@ -110,7 +110,7 @@ struct kernel_info {
     unsigned needs;        // instruction sets it requires
     int rank;              // the highest-ranked supported kernel is the default
     kernel_family family;
-    pair_fn pair;          // for kernel_family::profile
+    pair_fn pair;          // kernel_family::profile: the kernel; batch: for lanes a batch would carry at a loss
     batch_fn batch;        // for kernel_family::batch
 };
 

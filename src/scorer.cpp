@@ -161,6 +161,19 @@ void by_pairs(const target_set& ts, std::string_view s, std::int32_t mld, query_
     });
 }
 
+// Lanes a batch would carry at a loss, when every diagonal is scored: a
+// batch's longest target when its diagonals alone span more than four
+// times those of all the others (a long target among short ones), or a
+// lane alone in its batch, is scored by the pair kernel instead, when that
+// costs less: a step of the batch kernel (64 lanes, one position, one
+// diagonal) costs about as much as 16 cells of the pair kernel, counted so
+// that a lane leaves only for a clear gain. With a floor, the batch kernel
+// stops hopeless diagonals early, which the pair kernel does not: there
+// every lane stays (on the benchmark's proteins, taking lanes out cost
+// 10%).
+constexpr std::int64_t pair_cells_per_batch_step = 16;
+constexpr std::int64_t lone_span_ratio = 4;
+
 void by_batches(const target_set& ts, std::string_view s, std::int32_t mld, query_scratch& w, std::int64_t floor,
                 const score_sink& sink) {
     const std::int64_t n = static_cast<std::int64_t>(s.size()), query_best = best_total(s);
@@ -168,6 +181,7 @@ void by_batches(const target_set& ts, std::string_view s, std::int32_t mld, quer
     if (first == last) return;
     std::int64_t m[batch_lanes], lo[batch_lanes], hi[batch_lanes];
     std::int32_t best[batch_lanes];
+    bool alone[batch_lanes];
     batch_view b{};
     if (n <= batch_length_limit) {
         b.q_rows = build_position_rows(s, w.query);
@@ -180,6 +194,22 @@ void by_batches(const target_set& ts, std::string_view s, std::int32_t mld, quer
     b.lo = lo;
     b.hi = hi;
     b.best = best;
+    // The pair kernel's view, its profile made when first needed.
+    pair_view v{};
+    v.n = n;
+    v.stride = n + 2 * profile_pad;
+    auto score_alone = [&](std::size_t j, diag_range r) {
+        const std::string_view t = genome_seq(*ts.g, ts.index[j]);
+        v.m = static_cast<std::int64_t>(t.size());
+        if (!ts.kernel->pair || std::max(n, v.m) > profile_length_limit) return plain_score(ts, s, j, mld);
+        if (!v.rows) v.rows = build_profile(s, w.profile);
+        w.classes.resize(t.size());
+        for (std::size_t q = 0; q < t.size(); ++q) w.classes[q] = letter_class(static_cast<unsigned char>(t[q]));
+        v.t_classes = w.classes.data();
+        v.lo = r.lo;
+        v.hi = r.hi;
+        return std::int64_t{ts.kernel->pair(v)};
+    };
     const std::size_t count = ts.length.size();
     const auto start = static_cast<std::size_t>(std::lower_bound(ts.length.begin() + first, ts.length.begin() + last, n) - ts.length.begin());
     // A batch's distance: how far its nearest length lies from the query's.
@@ -194,30 +224,64 @@ void by_batches(const target_set& ts, std::string_view s, std::int32_t mld, quer
         const std::size_t end = std::min(count, base + batch_lanes);
         b.width = ts.length[end - 1];
         b.t_cols = ts.codes.data() + ts.start[batch];
-        b.d_lo = n;
-        b.d_hi = -b.width;
+        int lanes = 0;
         for (std::size_t j = 0; j < batch_lanes; ++j) {
             lo[j] = 1;
             hi[j] = 0;
+            alone[j] = false;
             m[j] = base + j < end ? ts.length[base + j] : 0;
             if (base + j < first || base + j >= last) continue;
             const diag_range r = hopeful_diagonals(n, m[j], mld, query_best, ts.best[base + j], floor);
             lo[j] = r.lo;
             hi[j] = r.hi;
-            if (r.lo <= r.hi) {
-                b.d_lo = std::min(b.d_lo, r.lo);
-                b.d_hi = std::max(b.d_hi, r.hi);
+            lanes += r.lo <= r.hi;
+        }
+        if (lanes == 0) return;
+        const bool fits = n <= batch_length_limit && b.width <= batch_length_limit;
+        // The diagonals of the lanes left in the batch.
+        auto span = [&](std::size_t skip) {
+            diag_range u{n, -b.width};
+            for (std::size_t j = 0; j < batch_lanes; ++j)
+                if (j != skip && !alone[j] && lo[j] <= hi[j]) u = {std::min(u.lo, lo[j]), std::max(u.hi, hi[j])};
+            return u;
+        };
+        if (!fits) {
+            for (std::size_t j = 0; j < batch_lanes; ++j) alone[j] = lo[j] <= hi[j];
+        } else if (floor == no_floor) {
+            // Its longest target, when alone it spans far more diagonals
+            // than the others together and the pair kernel costs less than
+            // the batch steps it saves; or a lane alone in the batch.
+            std::size_t longest = batch_lanes;
+            for (std::size_t j = 0; j < batch_lanes; ++j)
+                if (lo[j] <= hi[j]) longest = j;
+            const diag_range all = span(batch_lanes), rest = span(longest);
+            const std::int64_t width = hi[longest] - lo[longest] + 1, rest_width = rest.hi - rest.lo + 1;
+            const std::int64_t saved = (all.hi - all.lo + 1 - std::max<std::int64_t>(rest_width, 0)) * std::min(n, b.width);
+            const std::int64_t cost = width * std::min(n, m[longest]) / pair_cells_per_batch_step;
+            alone[longest] = rest_width <= 0 || (width > lone_span_ratio * rest_width && saved > cost);
+        }
+        // The kernel leaves out the lanes scored alone.
+        std::int64_t alone_lo[batch_lanes], alone_hi[batch_lanes];
+        for (std::size_t j = 0; j < batch_lanes; ++j) {
+            alone_lo[j] = lo[j];
+            alone_hi[j] = hi[j];
+            if (alone[j]) {
+                lo[j] = 1;
+                hi[j] = 0;
             }
         }
-        if (b.d_lo > b.d_hi) return;
-        const bool fits = n <= batch_length_limit && b.width <= batch_length_limit;
-        if (fits) {
+        const diag_range together = span(batch_lanes);
+        if (fits && together.lo <= together.hi) {
+            b.d_lo = together.lo;
+            b.d_hi = together.hi;
             b.floor = floor;
             b.sums = aligned_bytes(w.sums, batch_sum_bytes(b.d_hi - b.d_lo + 1));
             ts.kernel->batch(b);
+            for (std::size_t j = 0; j < batch_lanes; ++j)
+                if (lo[j] <= hi[j]) floor = sink(ts.index[base + j], best[j]);
         }
         for (std::size_t j = 0; j < batch_lanes; ++j)
-            if (lo[j] <= hi[j]) floor = sink(ts.index[base + j], fits ? best[j] : plain_score(ts, s, base + j, mld));
+            if (alone[j]) floor = sink(ts.index[base + j], score_alone(base + j, {alone_lo[j], alone_hi[j]}));
     });
 }
 

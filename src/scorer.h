@@ -37,6 +37,8 @@ struct query_scratch {
     std::vector<std::uint8_t> query;  // its profile or position rows
     std::vector<std::uint8_t> sums;   // a batch kernel's running sums
     std::vector<std::int32_t> best_prefix;  // prefix sums of its residues' best scores
+    std::vector<std::uint8_t> profile;      // for the lanes a batch kernel leaves to a pair kernel
+    std::vector<std::uint8_t> classes;      // the class codes of such a lane's target
 };
 
 // Receives a target's index in the second genome and its score against the

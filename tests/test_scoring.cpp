@@ -215,6 +215,13 @@ TEST_P(EveryKernel, ScoresABatchOfTargetsLikeThePlainScorer) {
         runs.targets.push_back(t);
     }
     batches.push_back(runs);
+    // One long target among short ones, and a batch of two: lanes a batch
+    // kernel leaves to a pair kernel.
+    batch_case lone{random_protein(rng, 200, protein), {}, 100};
+    for (int j = 0; j < batch_lanes - 1; ++j) lone.targets.push_back(random_protein(rng, 150 + rng() % 100, protein));
+    lone.targets.push_back(random_protein(rng, 3000, protein) + lone.s);
+    batches.push_back(lone);
+    batches.push_back({lone.s, {lone.s.substr(3), lone.s + "W"}, 30});
     for (const auto& c : batches) {
         const std::vector<std::string_view> views(c.targets.begin(), c.targets.end());
         const std::vector<std::int64_t> got = score_targets(kernel(), c.s, views, c.mld);
