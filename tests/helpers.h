@@ -85,6 +85,15 @@ struct cli_result {
     int status;
 };
 
+// The built binary as a shell command: itself, or under the emulator of a
+// cross build.
+inline std::string pairhunt_command() {
+    const std::string runner = PAIRHUNT_RUNNER;
+    return (runner.empty() ? "" : shell_quote(runner) + " ") + shell_quote(PAIRHUNT_BIN);
+}
+
+inline bool under_emulator() { return std::string(PAIRHUNT_RUNNER) != ""; }
+
 inline void gzip_file(const std::string& from, const std::string& to) {
     if (std::system(("gzip -c " + shell_quote(from) + " > " + shell_quote(to)).c_str()) != 0) std::abort();
 }
@@ -97,7 +106,7 @@ inline void gzip_file(const std::string& from, const std::string& to) {
 inline cli_result run_cli(const std::string& dir, const std::vector<std::string>& args,
                           const std::string& stdout_redirect = "", const std::string& stdin_path = "/dev/null") {
     const scratch_dir capture;
-    std::string cmd = "cd " + shell_quote(dir) + " && " + shell_quote(PAIRHUNT_BIN);
+    std::string cmd = "cd " + shell_quote(dir) + " && " + pairhunt_command();
     for (const auto& a : args) cmd += " " + shell_quote(a);
     cmd += stdout_redirect.empty() ? " >" + shell_quote(capture / "out") : " " + stdout_redirect;
     cmd += " 2>" + shell_quote(capture / "err") + " <" + shell_quote(stdin_path);
@@ -115,7 +124,7 @@ inline cli_result run_cli(const std::string& dir, const std::vector<std::string>
 
 // The peak resident memory of a run of pairhunt in dir, in KiB.
 inline long peak_kib(const std::string& dir, const std::vector<std::string>& args) {
-    std::string cmd = "cd " + shell_quote(dir) + " && exec " + shell_quote(PAIRHUNT_BIN);
+    std::string cmd = "cd " + shell_quote(dir) + " && exec " + pairhunt_command();
     for (const auto& a : args) cmd += " " + shell_quote(a);
     cmd += " >/dev/null 2>/dev/null";
     const pid_t pid = fork();

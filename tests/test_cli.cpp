@@ -313,12 +313,13 @@ TEST(Cli, OutOfMemoryEndsWithAMessage) {
 #ifdef UNDER_SANITIZER
     GTEST_SKIP() << "a sanitizer's allocator does not run under a memory limit";
 #endif
+    if (under_emulator()) GTEST_SKIP() << "an emulator does not run under a memory limit";
     const scratch_dir dir;
     write_file(dir / "big", std::string(60 << 20, 'W') + "\n");
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"@/dev/zero"}, {"big", "big", "100", "--threads", "1", "--kernel", "avx2"}}) {
         const scratch_dir capture;
-        std::string cmd = "cd " + shell_quote(dir.path()) + " && ulimit -v 400000 && exec " + shell_quote(PAIRHUNT_BIN);
+        std::string cmd = "cd " + shell_quote(dir.path()) + " && ulimit -v 400000 && exec " + pairhunt_command();
         for (const auto& a : args) cmd += " " + shell_quote(a);
         cmd += " >/dev/null 2>" + shell_quote(capture / "err");
         const int raw = std::system(cmd.c_str());

@@ -174,8 +174,12 @@ std::string on_terminal(unsigned short columns, bool stdout_too, const char* ext
     if (pid < 0) return "forkpty failed";
     if (pid == 0) {
         if (!stdout_too && !freopen("/dev/null", "w", stdout)) _exit(99);
-        execl(PAIRHUNT_BIN, PAIRHUNT_BIN, (ex + "/genome_a.txt").c_str(), (ex + "/genome_b.txt").c_str(), "20",
-              "--threads=1", extra, static_cast<char*>(nullptr));
+        const std::string a = ex + "/genome_a.txt", b = ex + "/genome_b.txt";
+        if (under_emulator())
+            execl(PAIRHUNT_RUNNER, PAIRHUNT_RUNNER, PAIRHUNT_BIN, a.c_str(), b.c_str(), "20", "--threads=1", extra,
+                  static_cast<char*>(nullptr));
+        else
+            execl(PAIRHUNT_BIN, PAIRHUNT_BIN, a.c_str(), b.c_str(), "20", "--threads=1", extra, static_cast<char*>(nullptr));
         _exit(98);
     }
     std::string seen;
