@@ -129,18 +129,28 @@ TEST(Cli, UnwritableReportFailsWithStatusOne) {
     }
 }
 
-TEST(Cli, SameReportForEveryKernelAndThreadCount) {
+// The same bytes whatever the kernel, the thread count and pruning, for
+// the default report and for tabular output with depth and cut-offs.
+TEST(Cli, SameReportForEveryKernelThreadCountAndPruning) {
     const std::string ex = PAIRHUNT_EXAMPLES;
-    const cli_result plain = run_cli(ex, {"--kernel", "scalar", "--threads", "1", "genome_a.txt", "genome_b.txt", "30"});
-    ASSERT_EQ(plain.status, 0);
-    ASSERT_EQ(plain.err, "");
-    for (const kernel_info* k : runnable_kernels())
-        for (const char* threads : {"1", "2", "3"}) {
-            cli_result r = run_cli(ex, {"genome_a.txt", "--kernel=" + std::string(k->name), "genome_b.txt",
-                                        std::string("--threads=") + threads, "30"});
-            EXPECT_EQ(r.out, plain.out) << k->name << " " << threads;
-            EXPECT_EQ(r.status, 0);
-        }
+    for (const std::vector<std::string>& run :
+         {std::vector<std::string>{"genome_a.txt", "genome_b.txt", "30"},
+          {"genome_a.txt", "genome_b.txt", "100", "--top", "3", "--format", "blast6", "--evalue", "1e-30"}}) {
+        std::vector<std::string> plain_args = run;
+        plain_args.insert(plain_args.end(), {"--kernel", "scalar", "--threads", "1", "--no-prune"});
+        const cli_result plain = run_cli(ex, plain_args);
+        ASSERT_EQ(plain.status, 0);
+        ASSERT_EQ(plain.err, "");
+        for (const kernel_info* k : runnable_kernels())
+            for (const char* threads : {"1", "3"})
+                for (const char* prune : {"--quiet", "--no-prune"}) {
+                    std::vector<std::string> args = run;
+                    args.insert(args.end(), {"--kernel=" + std::string(k->name), std::string("--threads=") + threads, prune});
+                    const cli_result r = run_cli(ex, args);
+                    EXPECT_EQ(r.out, plain.out) << k->name << " " << threads << " " << prune << " " << run[2];
+                    EXPECT_EQ(r.status, 0);
+                }
+    }
 }
 
 TEST(Cli, OptionsAreExactNamesWithCheckedValues) {
