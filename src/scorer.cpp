@@ -128,7 +128,8 @@ void nearest_first(std::size_t first, std::size_t last, std::size_t start, Dista
 void by_plain_scorer(const target_set& ts, std::string_view s, std::int32_t mld, std::int64_t floor,
                      const score_sink& sink) {
     const std::int64_t n = static_cast<std::int64_t>(s.size()), query_best = best_total(s);
-    const auto [first, last] = comparable(ts, n, mld);
+    const auto range = comparable(ts, n, mld);
+    const std::size_t first = range.first, last = range.second;
     const auto start = static_cast<std::size_t>(std::lower_bound(ts.length.begin() + first, ts.length.begin() + last, n) - ts.length.begin());
     nearest_first(first, last, start, [&](std::size_t j) { return std::abs(ts.length[j] - n); }, [&](std::size_t j) {
         const diag_range r = hopeful_diagonals(n, ts.length[j], mld, query_best, ts.best[j], floor);
@@ -139,7 +140,8 @@ void by_plain_scorer(const target_set& ts, std::string_view s, std::int32_t mld,
 void by_pairs(const target_set& ts, std::string_view s, std::int32_t mld, query_scratch& w, std::int64_t floor,
               const score_sink& sink) {
     const std::int64_t n = static_cast<std::int64_t>(s.size()), query_best = best_total(s);
-    const auto [first, last] = comparable(ts, n, mld);
+    const auto range = comparable(ts, n, mld);
+    const std::size_t first = range.first, last = range.second;
     if (first == last) return;
     pair_view v{};
     v.n = n;
@@ -177,7 +179,8 @@ constexpr std::int64_t lone_span_ratio = 4;
 void by_batches(const target_set& ts, std::string_view s, std::int32_t mld, query_scratch& w, std::int64_t floor,
                 const score_sink& sink) {
     const std::int64_t n = static_cast<std::int64_t>(s.size()), query_best = best_total(s);
-    const auto [first, last] = comparable(ts, n, mld);
+    const auto range = comparable(ts, n, mld);
+    const std::size_t first = range.first, last = range.second;
     if (first == last) return;
     std::int64_t m[batch_lanes], lo[batch_lanes], hi[batch_lanes];
     std::int32_t best[batch_lanes];
