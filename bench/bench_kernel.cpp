@@ -5,11 +5,11 @@
 // start (a chain of dependent adds, one a cycle).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
 
+#include "clock.h"
 #include "kernel.h"
 #include "score.h"
 #include "scorer.h"
@@ -23,23 +23,12 @@ std::string protein(std::mt19937& rng, std::size_t n) {
     return s;
 }
 
-// Cycles per second of this core.
+// Cycles per second of this core, measured once.
 double measured_hz() {
     static const double hz = [] {
-        const std::int64_t adds = 400000000;
-        std::uint64_t x = 1;
-        const auto t0 = std::chrono::steady_clock::now();
-        for (std::int64_t i = 0; i < adds; i += 8)
-#if defined(__x86_64__)
-            asm volatile("add %0, %0\n\tadd %0, %0\n\tadd %0, %0\n\tadd %0, %0\n\t"
-                         "add %0, %0\n\tadd %0, %0\n\tadd %0, %0\n\tadd %0, %0" : "+r"(x));
-#else
-            asm volatile("add %0, %0, %0\n\tadd %0, %0, %0\n\tadd %0, %0, %0\n\tadd %0, %0, %0\n\t"
-                         "add %0, %0, %0\n\tadd %0, %0, %0\n\tadd %0, %0, %0\n\tadd %0, %0, %0" : "+r"(x));
-#endif
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        std::fprintf(stderr, "clock: %.2f GHz (dependent adds)\n", static_cast<double>(adds) / seconds * 1e-9);
-        return static_cast<double>(adds) / seconds;
+        const double ghz = measured_ghz();
+        std::fprintf(stderr, "clock: %.2f GHz (dependent adds)\n", ghz);
+        return ghz * 1e9;
     }();
     return hz;
 }

@@ -81,15 +81,23 @@ void build_target_columns(const target_set& ts, std::size_t first, std::size_t l
     }
 }
 
-// The targets comparable with a query of length n, as positions in ts:
-// shorter ones down to n - bound(n), longer ones while bound(m) >= m - n
-// (which only fails more as m grows).
-std::pair<std::size_t, std::size_t> comparable(const target_set& ts, std::int64_t n, std::int32_t mld) {
-    auto first = std::lower_bound(ts.length.begin(), ts.length.end(), n - len_bound(n, 0, mld));
-    auto last = std::partition_point(first, ts.length.end(), [&](std::int64_t m) {
+// The targets comparable with a query of length n, as positions first..
+// last-1 in ts: shorter ones down to n - bound(n), longer ones while
+// bound(m) >= m - n (which only fails more as m grows); nearest: the first
+// of them at least n long, where a nearest-first visit starts.
+struct comparable_run {
+    std::size_t first, last, nearest;
+};
+
+comparable_run comparable(const target_set& ts, std::int64_t n, std::int32_t mld) {
+    const auto begin = ts.length.begin();
+    const auto first = std::lower_bound(begin, ts.length.end(), n - len_bound(n, 0, mld));
+    const auto last = std::partition_point(first, ts.length.end(), [&](std::int64_t m) {
         return m <= n || len_bound(n, m, mld) >= m - n;
     });
-    return {static_cast<std::size_t>(first - ts.length.begin()), static_cast<std::size_t>(last - ts.length.begin())};
+    const auto nearest = std::lower_bound(first, last, n);
+    return {static_cast<std::size_t>(first - begin), static_cast<std::size_t>(last - begin),
+            static_cast<std::size_t>(nearest - begin)};
 }
 
 std::int64_t plain_score(const target_set& ts, std::string_view s, std::size_t j, std::int32_t mld) {
@@ -128,10 +136,8 @@ void nearest_first(std::size_t first, std::size_t last, std::size_t start, Dista
 void by_plain_scorer(const target_set& ts, std::string_view s, std::int32_t mld, std::int64_t floor,
                      const score_sink& sink) {
     const std::int64_t n = static_cast<std::int64_t>(s.size()), query_best = best_total(s);
-    const auto range = comparable(ts, n, mld);
-    const std::size_t first = range.first, last = range.second;
-    const auto start = static_cast<std::size_t>(std::lower_bound(ts.length.begin() + first, ts.length.begin() + last, n) - ts.length.begin());
-    nearest_first(first, last, start, [&](std::size_t j) { return std::abs(ts.length[j] - n); }, [&](std::size_t j) {
+    const comparable_run run = comparable(ts, n, mld);
+    nearest_first(run.first, run.last, run.nearest, [&](std::size_t j) { return std::abs(ts.length[j] - n); }, [&](std::size_t j) {
         const diag_range r = hopeful_diagonals(n, ts.length[j], mld, query_best, ts.best[j], floor);
         if (r.lo <= r.hi) floor = sink(ts.index[j], plain_score(ts, s, j, mld));
     });
@@ -140,15 +146,13 @@ void by_plain_scorer(const target_set& ts, std::string_view s, std::int32_t mld,
 void by_pairs(const target_set& ts, std::string_view s, std::int32_t mld, query_scratch& w, std::int64_t floor,
               const score_sink& sink) {
     const std::int64_t n = static_cast<std::int64_t>(s.size()), query_best = best_total(s);
-    const auto range = comparable(ts, n, mld);
-    const std::size_t first = range.first, last = range.second;
-    if (first == last) return;
+    const comparable_run run = comparable(ts, n, mld);
+    if (run.first == run.last) return;
     pair_view v{};
     v.n = n;
     if (n <= profile_length_limit) v.rows = build_profile(s, w.query);
     v.stride = n + 2 * profile_pad;
-    const auto start = static_cast<std::size_t>(std::lower_bound(ts.length.begin() + first, ts.length.begin() + last, n) - ts.length.begin());
-    nearest_first(first, last, start, [&](std::size_t j) { return std::abs(ts.length[j] - n); }, [&](std::size_t j) {
+    nearest_first(run.first, run.last, run.nearest, [&](std::size_t j) { return std::abs(ts.length[j] - n); }, [&](std::size_t j) {
         v.m = ts.length[j];
         const diag_range r = hopeful_diagonals(n, v.m, mld, query_best, ts.best[j], floor);
         if (r.lo > r.hi) return;
@@ -179,8 +183,8 @@ constexpr std::int64_t lone_span_ratio = 4;
 void by_batches(const target_set& ts, std::string_view s, std::int32_t mld, query_scratch& w, std::int64_t floor,
                 const score_sink& sink) {
     const std::int64_t n = static_cast<std::int64_t>(s.size()), query_best = best_total(s);
-    const auto range = comparable(ts, n, mld);
-    const std::size_t first = range.first, last = range.second;
+    const comparable_run run = comparable(ts, n, mld);
+    const std::size_t first = run.first, last = run.last;
     if (first == last) return;
     std::int64_t m[batch_lanes], lo[batch_lanes], hi[batch_lanes];
     std::int32_t best[batch_lanes];
@@ -214,7 +218,6 @@ void by_batches(const target_set& ts, std::string_view s, std::int32_t mld, quer
         return std::int64_t{ts.kernel->pair(v)};
     };
     const std::size_t count = ts.length.size();
-    const auto start = static_cast<std::size_t>(std::lower_bound(ts.length.begin() + first, ts.length.begin() + last, n) - ts.length.begin());
     // A batch's distance: how far its nearest length lies from the query's.
     auto distance = [&](std::size_t batch) {
         const std::int64_t shortest = ts.length[batch * batch_lanes];
@@ -222,7 +225,7 @@ void by_batches(const target_set& ts, std::string_view s, std::int32_t mld, quer
         return n < shortest ? shortest - n : n > longest ? n - longest : 0;
     };
     const std::size_t first_batch = first / batch_lanes, end_batch = (last - 1) / batch_lanes + 1;
-    nearest_first(first_batch, end_batch, std::min(start, last - 1) / batch_lanes, distance, [&](std::size_t batch) {
+    nearest_first(first_batch, end_batch, std::min(run.nearest, last - 1) / batch_lanes, distance, [&](std::size_t batch) {
         const std::size_t base = batch * batch_lanes;
         const std::size_t end = std::min(count, base + batch_lanes);
         b.width = ts.length[end - 1];
