@@ -26,10 +26,34 @@ std::uint8_t letter_class(unsigned char b) {
     return other_class;
 }
 
-// The score of query byte b against a letter of class c (c < 26), biased.
-std::uint8_t biased_score(char b, int c) {
-    return static_cast<std::uint8_t>(score_bias +
-                                     byte_score(static_cast<unsigned char>(b), static_cast<unsigned char>('A' + c)));
+// For each byte, what a position row of it holds (see batch_view): its
+// score against a letter of each class, biased, score_bias against
+// other_class, 0 beyond. Profiles take their rows from it too.
+using position_row = std::array<std::uint8_t, batch_lanes>;
+const std::array<position_row, 256>& position_rows_of_bytes() {
+    static const std::array<position_row, 256> rows = [] {
+        std::array<position_row, 256> table{};
+        for (int b = 0; b < 256; ++b) {
+            for (int c = 0; c < 26; ++c)
+                table[b][c] = static_cast<std::uint8_t>(
+                    score_bias + byte_score(static_cast<unsigned char>(b), static_cast<unsigned char>('A' + c)));
+            table[b][other_class] = score_bias;
+        }
+        return table;
+    }();
+    return rows;
+}
+
+// Each byte's best score against any byte.
+const std::array<std::int32_t, 256>& best_scores_of_bytes() {
+    static const std::array<std::int32_t, 256> best = [] {
+        std::array<std::int32_t, 256> table{};
+        for (int a = 0; a < 256; ++a)
+            for (int c = 0; c < 256; ++c)
+                table[a] = std::max(table[a], byte_score(static_cast<unsigned char>(a), static_cast<unsigned char>(c)));
+        return table;
+    }();
+    return best;
 }
 
 // A 64-byte aligned place for bytes bytes in buf.
@@ -44,9 +68,10 @@ std::uint8_t* aligned_bytes(std::vector<std::uint8_t>& buf, std::size_t bytes) {
 const std::uint8_t* build_profile(std::string_view s, std::vector<std::uint8_t>& prof) {
     const std::size_t n = s.size(), stride = n + 2 * profile_pad;
     prof.assign(letter_classes * stride, score_bias);
+    const auto& table = position_rows_of_bytes();
     for (int c = 0; c < 26; ++c) {
         std::uint8_t* row = prof.data() + c * stride + profile_pad;
-        for (std::size_t p = 0; p < n; ++p) row[p] = biased_score(s[p], c);
+        for (std::size_t p = 0; p < n; ++p) row[p] = table[static_cast<unsigned char>(s[p])][c];
     }
     return prof.data() + profile_pad;
 }
@@ -58,10 +83,9 @@ const std::uint8_t* build_position_rows(std::string_view s, std::vector<std::uin
     std::uint8_t* all = aligned_bytes(rows, count * batch_lanes);
     std::memset(all, 0, count * batch_lanes);
     std::uint8_t* out = all + batch_rows_before * batch_lanes;
-    for (std::size_t p = 0; p < s.size(); ++p) {
-        for (int c = 0; c < 26; ++c) out[p * batch_lanes + c] = biased_score(s[p], c);
-        out[p * batch_lanes + other_class] = score_bias;
-    }
+    const auto& table = position_rows_of_bytes();
+    for (std::size_t p = 0; p < s.size(); ++p)
+        std::memcpy(out + p * batch_lanes, table[static_cast<unsigned char>(s[p])].data(), batch_lanes);
     return out;
 }
 
@@ -72,13 +96,20 @@ std::size_t column_rows(std::int64_t width) { return static_cast<std::size_t>(wi
 // rows and the pad rows after them, to out.
 void build_target_columns(const target_set& ts, std::size_t first, std::size_t last, std::int64_t width,
                           std::uint8_t* out) {
-    std::memset(out, other_class, static_cast<std::size_t>(width) * batch_lanes);
-    std::memset(out + width * batch_lanes, pad_class, batch_tile * batch_lanes);
-    for (std::size_t j = first; j < last; ++j) {
-        const std::string_view t = genome_seq(*ts.g, ts.index[j]);
-        for (std::size_t q = 0; q < t.size(); ++q)
-            out[q * batch_lanes + (j - first)] = letter_class(static_cast<unsigned char>(t[q]));
+    static const std::array<std::uint8_t, 256> classes = [] {
+        std::array<std::uint8_t, 256> table{};
+        for (int b = 0; b < 256; ++b) table[b] = letter_class(static_cast<unsigned char>(b));
+        return table;
+    }();
+    std::string_view targets[batch_lanes];
+    for (std::size_t j = first; j < last; ++j) targets[j - first] = genome_seq(*ts.g, ts.index[j]);
+    // Row by row, so that the writes run in order.
+    for (std::size_t q = 0; q < static_cast<std::size_t>(width); ++q) {
+        std::uint8_t* row = out + q * batch_lanes;
+        for (std::size_t j = 0; j < batch_lanes; ++j)
+            row[j] = q < targets[j].size() ? classes[static_cast<unsigned char>(targets[j][q])] : other_class;
     }
+    std::memset(out + width * batch_lanes, pad_class, batch_tile * batch_lanes);
 }
 
 // The targets comparable with a query of length n, as positions first..
@@ -106,7 +137,8 @@ std::int64_t plain_score(const target_set& ts, std::string_view s, std::size_t j
 
 std::int64_t best_total(std::string_view s) {
     std::int64_t total = 0;
-    for (char c : s) total += best_residue_score(static_cast<unsigned char>(c));
+    const auto& best = best_scores_of_bytes();
+    for (char c : s) total += best[static_cast<unsigned char>(c)];
     return total;
 }
 
@@ -192,8 +224,9 @@ void by_batches(const target_set& ts, std::string_view s, std::int32_t mld, quer
     batch_view b{};
     if (n <= batch_length_limit) {
         b.q_rows = build_position_rows(s, w.query);
+        const auto& best_of = best_scores_of_bytes();
         w.best_prefix.assign(1, 0);
-        for (char c : s) w.best_prefix.push_back(w.best_prefix.back() + best_residue_score(static_cast<unsigned char>(c)));
+        for (char c : s) w.best_prefix.push_back(w.best_prefix.back() + best_of[static_cast<unsigned char>(c)]);
         b.q_best = w.best_prefix.data();
     }
     b.n = n;
@@ -343,16 +376,6 @@ void score_query(const target_set& ts, std::string_view query, std::int32_t mld,
     }
 }
 
-std::int32_t best_residue_score(unsigned char b) {
-    static const std::array<std::int32_t, 256> best = [] {
-        std::array<std::int32_t, 256> table{};
-        for (int a = 0; a < 256; ++a)
-            for (int c = 0; c < 256; ++c)
-                table[a] = std::max(table[a], byte_score(static_cast<unsigned char>(a), static_cast<unsigned char>(c)));
-        return table;
-    }();
-    return best[b];
-}
 
 std::vector<std::int64_t> score_targets(const kernel_info& k, std::string_view s,
                                         const std::vector<std::string_view>& targets, std::int32_t mld) {

@@ -58,8 +58,6 @@ constexpr std::int64_t no_floor = INT64_MIN;
 void score_query(const target_set& ts, std::string_view query, std::int32_t mld, query_scratch& scratch,
                  std::int64_t floor, const score_sink& sink);
 
-// The best score a residue b can reach against any byte (0 or more).
-std::int32_t best_residue_score(unsigned char b);
 
 // For tests and tools: s against each of targets with kernel k, in their
 // order; no_score for a pair that is not compared.
