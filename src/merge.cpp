@@ -1,3 +1,5 @@
+// Merging part reports: the parts of one run, checked whole before a
+// byte is written, then read side by side, one first-genome slice at a time.
 #include "merge.h"
 
 #include <algorithm>
