@@ -231,6 +231,58 @@ TEST_P(EveryKernel, ScoresABatchOfTargetsLikeThePlainScorer) {
     }
 }
 
+// With a floor, the scorer may skip a target or a diagonal that cannot reach
+// it: a score it hands on at or above the floor is exact, one below it (and
+// a target it skips) truly scores below it. The query and its near copies
+// end in a run of W, which scores its best, so that a diagonal's rest is
+// worth as much as its bound; the floors sit at, just below and just above
+// the scores of such copies.
+TEST_P(EveryKernel, ScoresAtOrAboveTheFloorAreExact) {
+    std::mt19937 rng(77);
+    const std::string query = random_protein(rng, 250) + std::string(60, 'W');
+    std::vector<std::string> targets;
+    for (int i = 0; i < 130; ++i) {
+        if (i % 2) {
+            targets.push_back(random_protein(rng, 150 + rng() % 300));
+            continue;
+        }
+        std::string t = query.substr(rng() % 30);
+        for (int k = 0; k < 20; ++k) t[rng() % (t.size() - 60)] = 'P';
+        targets.push_back(t);
+    }
+    genome g;
+    for (const std::string& t : targets) {
+        g.bytes += t;
+        g.ends.push_back(g.bytes.size());
+    }
+    const target_set ts = prepare_targets(g, kernel());
+    for (std::int32_t mld : {20, 100}) {
+        std::vector<std::int64_t> floors = {-50};
+        for (std::size_t k : {0u, 2u, 10u, 40u}) {
+            const std::int64_t exact = fasta_score(query, targets[k], mld);
+            floors.insert(floors.end(), {exact - 3, exact, exact + 1});
+        }
+        for (std::int64_t floor : floors) {
+            std::vector<bool> seen(targets.size(), false);
+            query_scratch scratch;
+            score_query(ts, query, mld, scratch, floor, [&](std::size_t k, std::int64_t score) {
+                const std::int64_t exact = fasta_score(query, targets[k], mld);
+                if (score >= floor) {
+                    EXPECT_EQ(score, exact) << "target " << k << " floor " << floor << " mld " << mld;
+                } else {
+                    EXPECT_LT(exact, floor) << "target " << k << " floor " << floor << " mld " << mld;
+                }
+                seen[k] = true;
+                return floor;
+            });
+            for (std::size_t k = 0; k < targets.size(); ++k)
+                if (!seen[k]) {
+                    EXPECT_LT(fasta_score(query, targets[k], mld), floor) << "skipped " << k << " floor " << floor;
+                }
+        }
+    }
+}
+
 // Sums past the 32-bit range: two 200-million-residue sequences score
 // 11 per position. Every kernel hands such pairs to a path with 64-bit sums,
 // and the score is exact, not wrapped.
