@@ -30,12 +30,20 @@ constexpr std::int64_t profile_pad = 256;
 // score of query byte p against a letter of class c plus score_bias, and
 // score_bias alone for p in -profile_pad..-1 and n..n+profile_pad-1. The
 // target is its class codes.
+//
+// A group of diagonals that cannot reach floor may be left unfinished: the
+// result is then exact when it is floor or more, and below floor (as the
+// pair's true best is) otherwise. q_best holds the prefix sums of the
+// query's best residue scores (n + 1 of them), by which the kernel knows
+// what the positions it has not summed can add at most.
 struct pair_view {
     std::int64_t n, m;               // query and target lengths
     const std::uint8_t* rows;        // profile of the query, at position 0 of row 0
     std::int64_t stride;             // distance between profile rows
     const std::uint8_t* t_classes;   // class code of each target byte
     std::int64_t lo, hi;             // admitted diagonals (lo <= hi)
+    std::int64_t floor;              // INT64_MIN: every diagonal is finished
+    const std::int32_t* q_best;      // [n + 1], or nullptr
 };
 // The best admitted diagonal's score (no_score when none scores above it).
 using pair_fn = std::int32_t (*)(const pair_view&);

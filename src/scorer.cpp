@@ -142,6 +142,14 @@ std::int64_t best_total(std::string_view s) {
     return total;
 }
 
+// The prefix sums of the best scores of s's residues, into best.
+const std::int32_t* best_prefix_of(std::string_view s, std::vector<std::int32_t>& best) {
+    const auto& best_of = best_scores_of_bytes();
+    best.assign(1, 0);
+    for (char c : s) best.push_back(best.back() + best_of[static_cast<unsigned char>(c)]);
+    return best.data();
+}
+
 // The admitted diagonals of an n by m pair that may reach floor. A
 // diagonal's sum is at most the smaller of the two sequences' best totals
 // (query_best, target_best), and it loses the overhang penalty, so only
@@ -184,6 +192,7 @@ void by_pairs(const target_set& ts, std::string_view s, std::int32_t mld, query_
     v.n = n;
     if (n <= profile_length_limit) v.rows = build_profile(s, w.query);
     v.stride = n + 2 * profile_pad;
+    v.q_best = best_prefix_of(s, w.best_prefix);
     nearest_first(run.first, run.last, run.nearest, [&](std::size_t j) { return std::abs(ts.length[j] - n); }, [&](std::size_t j) {
         v.m = ts.length[j];
         const diag_range r = hopeful_diagonals(n, v.m, mld, query_best, ts.best[j], floor);
@@ -194,6 +203,7 @@ void by_pairs(const target_set& ts, std::string_view s, std::int32_t mld, query_
         }
         v.lo = r.lo;
         v.hi = r.hi;
+        v.floor = floor;
         v.t_classes = ts.codes.data() + ts.start[j];
         floor = sink(ts.index[j], ts.kernel->pair(v));
     });
@@ -222,13 +232,8 @@ void by_batches(const target_set& ts, std::string_view s, std::int32_t mld, quer
     std::int32_t best[batch_lanes];
     bool alone[batch_lanes];
     batch_view b{};
-    if (n <= batch_length_limit) {
-        b.q_rows = build_position_rows(s, w.query);
-        const auto& best_of = best_scores_of_bytes();
-        w.best_prefix.assign(1, 0);
-        for (char c : s) w.best_prefix.push_back(w.best_prefix.back() + best_of[static_cast<unsigned char>(c)]);
-        b.q_best = w.best_prefix.data();
-    }
+    b.q_best = best_prefix_of(s, w.best_prefix);
+    if (n <= batch_length_limit) b.q_rows = build_position_rows(s, w.query);
     b.n = n;
     b.m = m;
     b.lo = lo;
@@ -238,6 +243,7 @@ void by_batches(const target_set& ts, std::string_view s, std::int32_t mld, quer
     pair_view v{};
     v.n = n;
     v.stride = n + 2 * profile_pad;
+    v.q_best = b.q_best;
     auto score_alone = [&](std::size_t j, diag_range r) {
         const std::string_view t = genome_seq(*ts.g, ts.index[j]);
         v.m = static_cast<std::int64_t>(t.size());
@@ -248,6 +254,7 @@ void by_batches(const target_set& ts, std::string_view s, std::int32_t mld, quer
         v.t_classes = w.classes.data();
         v.lo = r.lo;
         v.hi = r.hi;
+        v.floor = floor;
         return std::int64_t{ts.kernel->pair(v)};
     };
     const std::size_t count = ts.length.size();

@@ -236,7 +236,8 @@ TEST_P(EveryKernel, ScoresABatchOfTargetsLikeThePlainScorer) {
 // a target it skips) truly scores below it. The query and its near copies
 // end in a run of W, which scores its best, so that a diagonal's rest is
 // worth as much as its bound; the floors sit at, just below and just above
-// the scores of such copies.
+// the scores of such copies. At mld 0 only diagonal 0 counts, and the
+// bound on what it has left is exact.
 TEST_P(EveryKernel, ScoresAtOrAboveTheFloorAreExact) {
     std::mt19937 rng(77);
     const std::string query = random_protein(rng, 250) + std::string(60, 'W');
@@ -246,7 +247,7 @@ TEST_P(EveryKernel, ScoresAtOrAboveTheFloorAreExact) {
             targets.push_back(random_protein(rng, 150 + rng() % 300));
             continue;
         }
-        std::string t = query.substr(rng() % 30);
+        std::string t = query.substr(i % 4 ? rng() % 30 : 0);
         for (int k = 0; k < 20; ++k) t[rng() % (t.size() - 60)] = 'P';
         targets.push_back(t);
     }
@@ -256,11 +257,11 @@ TEST_P(EveryKernel, ScoresAtOrAboveTheFloorAreExact) {
         g.ends.push_back(g.bytes.size());
     }
     const target_set ts = prepare_targets(g, kernel());
-    for (std::int32_t mld : {20, 100}) {
+    for (std::int32_t mld : {0, 20, 100}) {
         std::vector<std::int64_t> floors = {-50};
-        for (std::size_t k : {0u, 2u, 10u, 40u}) {
+        for (std::size_t k : {0u, 2u, 4u, 10u, 40u}) {
             const std::int64_t exact = fasta_score(query, targets[k], mld);
-            floors.insert(floors.end(), {exact - 3, exact, exact + 1});
+            if (exact > no_score) floors.insert(floors.end(), {exact - 3, exact, exact + 1});
         }
         for (std::int64_t floor : floors) {
             std::vector<bool> seen(targets.size(), false);
@@ -275,9 +276,11 @@ TEST_P(EveryKernel, ScoresAtOrAboveTheFloorAreExact) {
                 seen[k] = true;
                 return floor;
             });
+            // A target not handed on scores below the floor, or is not compared.
             for (std::size_t k = 0; k < targets.size(); ++k)
                 if (!seen[k]) {
-                    EXPECT_LT(fasta_score(query, targets[k], mld), floor) << "skipped " << k << " floor " << floor;
+                    const std::int64_t exact = fasta_score(query, targets[k], mld);
+                    EXPECT_TRUE(exact < floor || exact == no_score) << "skipped " << k << " floor " << floor;
                 }
         }
     }
