@@ -142,8 +142,12 @@ std::int64_t best_total(std::string_view s) {
     return total;
 }
 
-// The prefix sums of the best scores of s's residues, into best.
+// The prefix sums of the best scores of s's residues, into best; nullptr
+// for a query too long for the kernels, whose pairs the plain scorer takes
+// (and whose sums might not fit 32 bits).
 const std::int32_t* best_prefix_of(std::string_view s, std::vector<std::int32_t>& best) {
+    static_assert(profile_length_limit * 11 < INT32_MAX, "at 11, BLOSUM62's highest entry, the sums fit 32 bits");
+    if (static_cast<std::int64_t>(s.size()) > profile_length_limit) return nullptr;
     const auto& best_of = best_scores_of_bytes();
     best.assign(1, 0);
     for (char c : s) best.push_back(best.back() + best_of[static_cast<unsigned char>(c)]);
