@@ -22,8 +22,6 @@
 
 namespace {
 
-error not_written(int err) { return fail_errno("couldn't write the report", err); }
-
 error write_to(std::FILE* f, std::string_view bytes) {
     if (int err = write_bytes(f, bytes)) return not_written(err);
     return {};

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "hits.h"
+#include "output.h"
 #include "parts.h"
 #include "platform.h"
 #include "report.h"
@@ -278,7 +279,7 @@ error merge_parts(const std::vector<std::string>& files, std::size_t top, std::F
         if (error e = merge_slice(slice_parts(k), range_of(k), tabular, static_cast<std::size_t>(part_top), top, {}))
             return e;
     auto sink = [&](std::string_view text) -> error {
-        if (int err = put_bytes(out, text)) return fail_errno("couldn't write the report", err);
+        if (int err = put_bytes(out, text)) return not_written(err);
         return {};
     };
     const std::string* header = part_field(one.fields, "header");
@@ -289,6 +290,6 @@ error merge_parts(const std::vector<std::string>& files, std::size_t top, std::F
             return e;
     if (!tabular)
         if (error e = sink(report_end)) return e;
-    if (int err = flush_stream(out)) return fail_errno("couldn't write the report", err);
+    if (int err = flush_stream(out)) return not_written(err);
     return {};
 }

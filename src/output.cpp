@@ -96,19 +96,21 @@ error open_output(const std::string& name, const std::vector<std::string>& input
     return {};
 }
 
+error not_written(int err) { return fail_errno("couldn't write the report", err); }
+
 error finish_output(output& out) {
     if (out.temp.empty()) {
         if (out.f == stdout || !out.f) return {};
         std::FILE* f = out.f;
         out.f = nullptr;
-        if (std::fclose(f) != 0) return fail_errno("couldn't write the report", errno);
+        if (std::fclose(f) != 0) return not_written(errno);
         return {};
     }
     std::FILE* f = out.f;
     out.f = nullptr;
     const bool written = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
     const int err = errno;
-    if (std::fclose(f) != 0 || !written) return fail_errno("couldn't write the report", written ? errno : err);
+    if (std::fclose(f) != 0 || !written) return not_written(written ? errno : err);
     if (std::rename(out.temp.c_str(), out.name.c_str()) != 0)
         return fail_errno("couldn't put the report in place as '" + out.name + "'", errno);
     out.temp.clear();

@@ -30,3 +30,6 @@ error open_output(const std::string& name, const std::vector<std::string>& input
 
 // Puts the finished report in place.
 error finish_output(output& out);
+
+// The failure of a write of the report, with the errno value err.
+error not_written(int err);

@@ -361,9 +361,9 @@ target_set prepare_targets(const genome& g, const kernel_info& kernel) {
             const std::int64_t width = ts.length[std::min(count, first + batch_lanes) - 1];
             if (width <= batch_length_limit) total += column_rows(width) * batch_lanes;
         }
-        ts.aligned = static_cast<std::size_t>(aligned_bytes(ts.codes, total) - ts.codes.data());
+        const auto aligned = static_cast<std::size_t>(aligned_bytes(ts.codes, total) - ts.codes.data());
         for (std::size_t first = 0, b = 0; first < count; first += batch_lanes, ++b) {
-            ts.start[b] += ts.aligned;
+            ts.start[b] += aligned;
             const std::size_t last = std::min(count, first + batch_lanes);
             if (ts.length[last - 1] <= batch_length_limit)
                 build_target_columns(ts, first, last, ts.length[last - 1], ts.codes.data() + ts.start[b]);

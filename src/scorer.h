@@ -25,8 +25,7 @@ struct target_set {
     std::vector<std::int64_t> length;   // its length
     std::vector<std::int64_t> best;     // the sum of its residues' best scores
     std::vector<std::size_t> start;     // where its codes (or its batch's columns) begin in codes
-    std::vector<std::uint8_t> codes;    // its first `aligned` bytes only align what follows
-    std::size_t aligned = 0;
+    std::vector<std::uint8_t> codes;    // batch columns start 64-byte aligned within it
 };
 
 // Prepares g for kernel. g must outlive the result.
