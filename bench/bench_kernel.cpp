@@ -11,8 +11,9 @@
 
 #include "clock.h"
 #include "kernel.h"
-#include "score.h"
-#include "scorer.h"
+#include "diagonal_score.h"
+#include "search.h"
+#include "support.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include <cstdlib>
 
 #include "genome.h"
-#include "score.h"
+#include "diagonal_score.h"
+#include "support.h"
 
 int main(int argc, char** argv) {
     if (argc < 4) {

@@ -5,9 +5,10 @@
 #include <string>
 
 #include "kernel.h"
-#include "score.h"
+#include "diagonal_score.h"
 #include "genome.h"
-#include "scorer.h"
+#include "search.h"
+#include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4) return 0;

@@ -271,9 +271,3 @@ error read_genome(const std::string& name, genome& g, const read_options& opt, g
     std::fclose(f);
     return e;
 }
-
-std::size_t read_genome(std::string name, genome& g) {
-    genome_file_info info;
-    const error e = read_genome(name, g, read_options{}, info);
-    return exit_status(e) == 0 ? genome_size(g) : 0;
-}

@@ -64,8 +64,3 @@ error read_genome(const std::string& name, genome& g, const read_options& opt, g
 // The same from an open stream, which name names in messages.
 error read_genome_from(std::FILE* f, const std::string& name, genome& g, const read_options& opt,
                        genome_file_info& info);
-
-// Every line that is neither empty nor a header ('>') is one sequence.
-// Returns the genome's size, or 0 after writing a message to stderr when
-// the file cannot be read.
-std::size_t read_genome(std::string name, genome& g);

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "score.h"
+#include "diagonal_score.h"
 
 struct best_match {
     long long index;      // in the second genome; -1 when nothing was comparable

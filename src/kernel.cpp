@@ -1,7 +1,5 @@
-// The kernel registry: what each kernel needs, and which one runs.
+// The kernel registry: what each kernel needs, best first.
 #include "kernel.h"
-
-#include <algorithm>
 
 std::int32_t diag_kernel_portable(const pair_view&);
 #if defined(__x86_64__)
@@ -13,15 +11,14 @@ void diag_batch_avx512vbmi(const batch_view&);
 
 const std::vector<kernel_info>& all_kernels() {
     static const std::vector<kernel_info> kernels = {
-        {"scalar", 0, 0, kernel_family::plain, nullptr, nullptr},
-        {"portable", 0, 10, kernel_family::profile, diag_kernel_portable, nullptr},
 #if defined(__x86_64__)
-        {"sse41", isa_sse41, 20, kernel_family::profile, diag_kernel_sse41, nullptr},
-        {"avx2", isa_avx2, 30, kernel_family::profile, diag_kernel_avx2, nullptr},
-        {"avx512bw", isa_avx512bw, 40, kernel_family::profile, diag_kernel_avx512bw, nullptr},
-        {"avx512vbmi", isa_avx512bw | isa_avx512vbmi, 50, kernel_family::batch, diag_kernel_avx512bw,
-         diag_batch_avx512vbmi},
+        {"avx512vbmi", isa_avx512bw | isa_avx512vbmi, kernel_family::batch, diag_kernel_avx512bw, diag_batch_avx512vbmi},
+        {"avx512bw", isa_avx512bw, kernel_family::profile, diag_kernel_avx512bw, nullptr},
+        {"avx2", isa_avx2, kernel_family::profile, diag_kernel_avx2, nullptr},
+        {"sse41", isa_sse41, kernel_family::profile, diag_kernel_sse41, nullptr},
 #endif
+        {"portable", 0, kernel_family::profile, diag_kernel_portable, nullptr},
+        {"scalar", 0, kernel_family::plain, nullptr, nullptr},
     };
     return kernels;
 }
@@ -47,7 +44,6 @@ std::vector<const kernel_info*> runnable_kernels() {
     std::vector<const kernel_info*> out;
     for (const kernel_info& k : all_kernels())
         if (kernel_supported(k)) out.push_back(&k);
-    std::stable_sort(out.begin(), out.end(), [](const kernel_info* a, const kernel_info* b) { return a->rank > b->rank; });
     return out;
 }
 

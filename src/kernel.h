@@ -8,28 +8,46 @@
 #include <string_view>
 #include <vector>
 
-#include "score.h"
+#include "blosum62.h"
+#include "diagonal_score.h"
+#include "stop_bound.h"
 
 // Letters A..Z (either case) are classes 0..25; every other byte is
 // other_class, which scores 0 against everything.
 constexpr int other_class = 26;
 constexpr int letter_classes = 27;
 
-// Kernels sum scores plus this bias, so that every summand is 0..15 and
-// unsigned 8-bit sums stay exact for 17 positions. Unrelated to the
-// overhang penalty.
-constexpr int score_bias = 4;
+// Kernels sum scores plus this bias, so that every summand is 0 or more
+// and unsigned sums work. Unrelated to the overhang penalty.
+constexpr int score_bias = -lowest_score;
+// The most a biased summand can be (15): n of them fit in an unsigned
+// 8-bit sum for n up to steps_in_8_bits (17), in a 16-bit one for
+// 256 times that.
+constexpr int biased_highest = highest_score + score_bias;
+constexpr int steps_in_8_bits = 255 / biased_highest;
+static_assert(score_bias >= 0 && biased_highest > 0);
+static_assert(steps_in_8_bits * 256 * biased_highest <= 65535, "16-bit sums overflow");
 
 // Scores of 0 kept on both sides of every profile row, so that a group of
 // diagonals that overhangs the query reads them instead of leaving the row.
 // At least the widest group of diagonals a profile kernel sums at once.
 constexpr std::int64_t profile_pad = 256;
 
+// The longest sequence a pair_view may hold. A profile kernel keeps 32-bit
+// sums of biased scores; at this length they reach 94% of the 32-bit range
+// (15 * 2^27 of 2^31 - 1), and scores less their overhang penalties, like
+// the query's prefix sums of best scores, stay within it too. Longer pairs
+// go to the plain scorer, which sums in 64 bits.
+constexpr std::int64_t profile_length_limit = std::int64_t{1} << 27;
+static_assert(profile_length_limit * biased_highest <= INT32_MAX, "a profile kernel's biased sums overflow");
+static_assert(-(score_bias + overhang_penalty) * profile_length_limit >= INT32_MIN, "a score less its penalty overflows");
+static_assert(profile_length_limit * highest_score <= INT32_MAX, "prefix sums of best scores overflow");
+
 // What a profile kernel sees of one pair. Row c of the query's profile
 // (c < letter_classes) holds, at rows[c * stride + p] for p in 0..n-1, the
 // score of query byte p against a letter of class c plus score_bias, and
 // score_bias alone for p in -profile_pad..-1 and n..n+profile_pad-1. The
-// target is its class codes.
+// target is its class codes. n and m are at most profile_length_limit.
 //
 // A group of diagonals that cannot reach floor may be left unfinished: the
 // result is then exact when it is floor or more, and below floor (as the
@@ -42,24 +60,31 @@ struct pair_view {
     std::int64_t stride;             // distance between profile rows
     const std::uint8_t* t_classes;   // class code of each target byte
     std::int64_t lo, hi;             // admitted diagonals (lo <= hi)
-    std::int64_t floor;              // INT64_MIN: every diagonal is finished
+    std::int64_t floor;              // no_floor: every diagonal is finished
     const std::int32_t* q_best;      // [n + 1], or nullptr
 };
 // The best admitted diagonal's score (no_score when none scores above it).
 using pair_fn = std::int32_t (*)(const pair_view&);
 
 // Targets scored side by side, one per lane: a batch of batch_lanes,
-// taken batch_tile positions at a time.
+// taken batch_tile positions at a time (as many as 8-bit sums hold),
+// batch_wide diagonals at a time.
 constexpr int batch_lanes = 64;
-constexpr int batch_tile = 17;
+constexpr int batch_tile = steps_in_8_bits;
+constexpr int batch_wide = 4;
 
 // A class that reads 0 from every position row: target columns hold it
 // past the batch's width.
 constexpr std::uint8_t pad_class = 63;
 
 // Zero rows kept before and after a query's position rows, so that a tile
-// of diagonals that overhangs the query reads them.
-constexpr std::int64_t batch_rows_before = 17, batch_rows_after = 24;
+// of diagonals that overhangs the query reads them. A tile starting at
+// target position q0 takes the diagonals d that meet it, so that q0 + d
+// runs from -(batch_tile - 1) to n - 1, batch_wide of them at a time from
+// the first: it reads rows q0 + d + i + k for i < batch_tile and
+// k < batch_wide.
+constexpr std::int64_t batch_rows_before = batch_tile - 1;
+constexpr std::int64_t batch_rows_after = batch_tile + batch_wide - 2;
 
 // What a batch kernel sees of one query and up to batch_lanes targets.
 // The query is its position rows: row p (64 bytes at q_rows + 64 * p, for
@@ -86,17 +111,30 @@ struct batch_view {
     const std::int64_t* lo;         // [batch_lanes] admitted diagonals
     const std::int64_t* hi;
     std::int64_t d_lo, d_hi;        // d_lo <= d_hi
-    std::int64_t floor;             // INT64_MIN: every diagonal is finished
+    std::int64_t floor;             // no_floor: every diagonal is finished
     const std::int32_t* q_best;     // [n + 1]
-    std::uint8_t* sums;             // 64-byte aligned, batch_sum_bytes(d_hi - d_lo + 1)
+    std::uint8_t* scratch;          // 64-byte aligned, batch_scratch(d_hi - d_lo + 1).bytes
     std::int32_t* best;             // [batch_lanes] out: best diagonal score
 };
 using batch_fn = void (*)(const batch_view&);
 
-// The scratch a batch kernel needs for its running sums and its notes on
-// diagonals.
-constexpr std::size_t batch_sum_bytes(std::int64_t diagonals) {
-    return static_cast<std::size_t>(diagonals + 4) * (6 * 64 + 8) + 64;
+// How a batch kernel carves its scratch for the given number of
+// diagonals, in bytes from its start: two vectors of 16-bit sums and four
+// of 32-bit sums a diagonal (with room for a last pass of batch_wide
+// past the end), then each diagonal's least end overhang (32 bits) and
+// whether it was stopped (a byte).
+struct batch_scratch_plan {
+    std::size_t sums16, sums32, end_gaps, stopped, bytes;
+};
+[[gnu::always_inline]] constexpr batch_scratch_plan batch_scratch(std::int64_t diagonals) {
+    const auto count = static_cast<std::size_t>(diagonals), passes = count + batch_wide;
+    batch_scratch_plan p{};
+    p.sums16 = 0;
+    p.sums32 = p.sums16 + passes * 2 * batch_lanes;
+    p.end_gaps = p.sums32 + passes * 4 * batch_lanes;
+    p.stopped = p.end_gaps + count * sizeof(std::int32_t);
+    p.bytes = p.stopped + count;
+    return p;
 }
 
 // Instruction sets a kernel may need, as bits.
@@ -116,19 +154,19 @@ enum class kernel_family { plain, profile, batch };
 struct kernel_info {
     const char* name;
     unsigned needs;        // instruction sets it requires
-    int rank;              // the highest-ranked supported kernel is the default
     kernel_family family;
-    pair_fn pair;          // kernel_family::profile: the kernel; batch: for lanes a batch would carry at a loss
+    pair_fn pair;          // kernel_family::profile: the kernel; batch: for pairs too long for its rows
     batch_fn batch;        // for kernel_family::batch
 };
 
-// Every kernel this build has, the plain scorer first.
+// Every kernel this build has, best first: the first one a CPU runs is its
+// default. The plain scorer, last, runs anywhere.
 const std::vector<kernel_info>& all_kernels();
 // Whether this CPU can run the kernel.
 bool kernel_supported(const kernel_info& k);
 // The kernels this CPU runs, best first.
 std::vector<const kernel_info*> runnable_kernels();
-// The highest-ranked kernel this CPU runs.
+// The best kernel this CPU runs.
 const kernel_info& best_kernel();
 // The kernel called name, or nullptr.
 const kernel_info* find_kernel(std::string_view name);

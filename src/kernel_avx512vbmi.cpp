@@ -8,33 +8,35 @@
 // lane) gives all 64 scores, and one add sums them: both loads aligned,
 // both streams sequential.
 //
-// Positions are taken in tiles of batch_tile, every diagonal per tile, four
-// diagonals at a time sharing each class row, so that the tile's class rows
+// Positions are taken in tiles of batch_tile, every diagonal per tile,
+// batch_wide diagonals at a time sharing each class row, so that the tile's class rows
 // and the query rows it meets stay in the first-level cache. The zero rows
 // around the query and the pad class past the targets make every tile
 // whole: a diagonal reads 0 wherever it does not overlap.
 //
-// Sums carry score_bias per position (entries 0..15): exact in 8 bits for
-// a tile, then widened into 16-bit sums (even and odd lanes apart, exact
+// Sums carry score_bias per position (entries 0..biased_highest): exact in
+// 8 bits for a tile, then widened into 16-bit sums (even and odd lanes apart, exact
 // for 256 tiles), which go into 32-bit sums only for longer sequences. The
 // bias comes off per diagonal: every lane takes the same positions, and a
 // lane past its target's end reads other_class, whose entry is the bias
 // alone.
 //
 // Every other tile, a diagonal whose lanes cannot reach the floor even if
-// every position left scored its best is stopped.
+// every position left scored its best is stopped. Lanes may come in any
+// order.
 #include <immintrin.h>
 
 #include "kernel.h"
+#include "stop_bound.h"
 
 namespace {
 
 // Diagonals summed side by side over a tile, sharing its class rows.
-constexpr int wide = 4;
-static_assert(batch_tile * 15 <= 255, "8-bit sums overflow within a tile");
+constexpr int wide = batch_wide;
+static_assert(batch_tile * biased_highest <= 255, "8-bit sums overflow within a tile");
 // Tiles between widenings of the 16-bit sums into 32-bit ones.
 constexpr std::int64_t tiles_16bit = 256;
-static_assert(tiles_16bit * batch_tile * 15 <= 65535, "16-bit sums overflow");
+static_assert(tiles_16bit * batch_tile * biased_highest <= 65535, "16-bit sums overflow");
 // Tiles between looks for diagonals that cannot reach the floor.
 constexpr std::int64_t tiles_between_checks = 2;
 
@@ -97,34 +99,25 @@ void diag_batch_avx512vbmi(const batch_view& b) {
             hi32[v * 16 + e] = on ? static_cast<std::int32_t>(b.hi[j]) : 0;
         }
     const std::int64_t d_lo = b.d_lo, d_hi = b.d_hi, diagonals = d_hi - d_lo + 1;
-    // Scratch: 16-bit sums (two vectors a diagonal, room for a last group
-    // of four), 32-bit sums (four), the least end offset of any lane from
-    // each diagonal, and whether it was stopped.
-    auto* acc16 = reinterpret_cast<__m512i*>(b.sums);
-    __m512i* sum32 = acc16 + 2 * (diagonals + wide);
-    auto* end_gap = reinterpret_cast<std::int32_t*>(sum32 + 4 * (diagonals + wide));
-    auto* stopped = reinterpret_cast<std::uint8_t*>(end_gap + diagonals);
+    const batch_scratch_plan plan = batch_scratch(diagonals);
+    auto* acc16 = reinterpret_cast<__m512i*>(b.scratch + plan.sums16);
+    auto* sum32 = reinterpret_cast<__m512i*>(b.scratch + plan.sums32);
+    auto* end_gap = reinterpret_cast<std::int32_t*>(b.scratch + plan.end_gaps);
+    auto* stopped = b.scratch + plan.stopped;
     for (std::int64_t i = 0; i < 2 * (diagonals + wide); ++i) acc16[i] = _mm512_setzero_si512();
     for (std::int64_t i = 0; i < diagonals; ++i) stopped[i] = 0;
 
     // Stopping needs a floor, and 16-bit sums that hold all the positions
     // summed so far (no widening into 32 bits yet).
-    const bool may_stop = b.floor != INT64_MIN && b.q_best;
-    if (may_stop) {
-        // Each lane's end overhang on diagonal d is |d - (n - m)|: the
-        // least of them over the lanes taking part, for every d, by a walk
-        // along the lanes' offsets (lengths ascending, offsets descending).
-        std::int64_t offsets[64];
+    const bool stopping = may_stop(b.floor, b.q_best);
+    if (stopping) {
+        // Each lane's end overhang on diagonal d is |d - (n - m)|: the least
+        // of them over the lanes taking part.
+        std::int64_t offsets[batch_lanes];
         int count = 0;
-        for (int j = 63; j >= 0; --j)
+        for (int j = 0; j < batch_lanes; ++j)
             if (b.lo[j] <= b.hi[j]) offsets[count++] = b.n - b.m[j];
-        int at = 0;
-        for (std::int64_t d = d_lo; d <= d_hi; ++d) {
-            while (at + 1 < count && offsets[at + 1] <= d) ++at;
-            std::int64_t gap = magnitude(d - offsets[at]);
-            if (at + 1 < count) gap = at_most(gap, magnitude(offsets[at + 1] - d));
-            end_gap[d - d_lo] = static_cast<std::int32_t>(at_most(gap, INT32_MAX));
-        }
+        least_end_gaps(offsets, count, d_lo, d_hi, end_gap);
     }
 
     // Diagonal d overlaps the query at target positions max(0, -d) ..
@@ -149,18 +142,17 @@ void diag_batch_avx512vbmi(const batch_view& b) {
             }
             ++widenings;
         }
-        if (!may_stop || widenings || tiles % tiles_between_checks) continue;
+        if (!stopping || widenings || tiles % tiles_between_checks) continue;
         for (std::int64_t d = first_d; d <= last_d; ++d) {
             const std::int64_t i = d - d_lo;
             const std::int64_t q_begin = at_least(0, -d), q_end = at_most(b.width, b.n - d);
             if (stopped[i] || t1 >= q_end) continue;
-            // A lane's sum so far is its 16-bit sum less the bias of the
-            // positions summed; the rest can add at most what the query's
-            // positions left can score; the overhang costs at least
-            // |d| + the least end gap. Stop when no lane can reach the floor.
+            // The rest can add at most what the query's positions left can
+            // score; the overhang is at least |d| + the least end gap. Stop
+            // when no lane can reach the floor.
             const std::int64_t rest = b.q_best[at_most(b.n, d + b.width)] - b.q_best[at_least(0, t1 + d)];
-            const std::int64_t limit = b.floor - rest + score_bias * (t1 - q_begin) +
-                                       overhang_penalty * (magnitude(d) + end_gap[i]) - 1;
+            const std::int64_t limit =
+                hopeless_sum_limit(b.floor, rest, score_bias, t1 - q_begin, magnitude(d) + end_gap[i]);
             if (limit < 0) continue;
             const __m512i most = _mm512_set1_epi16(static_cast<short>(at_most(limit, 65535)));
             if (limit >= 65535 || (_mm512_cmpgt_epu16_mask(acc16[2 * i], most) |

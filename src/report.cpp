@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "score.h"
+#include "diagonal_score.h"
 #include "stats.h"
 
 const char* const report_end = "[End]\r\n";

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "scorer.h"
+#include "search.h"
 
 namespace {
 

@@ -169,7 +169,7 @@ TEST(Cli, OptionsAreExactNamesWithCheckedValues) {
         {{"1", "2", "--threads"}, "", "pairhunt: --threads needs a value\r\n", 1},
         {{"1", "2", "50", "--threads=0"}, "", "pairhunt: --threads takes a whole number from 1 to 4096, not '0'\r\n", 1},
         {{"1", "2", "50", "--threads", "2x"}, "", "pairhunt: --threads takes a whole number from 1 to 4096, not '2x'\r\n", 1},
-        {{"--kernel", "nosuch", "1", "2", "50"}, "", "pairhunt: unknown kernel 'nosuch' (this build has: scalar, portable", 1},
+        {{"--kernel", "nosuch", "1", "2", "50"}, "", "pairhunt: unknown kernel 'nosuch' (this build has: ", 1},
         {{"--threads", "2", "1", "2"}, "", "Usage: ", 1},
         {{"1", "2", "20", "--format", "csv"}, "", "pairhunt: unknown format 'csv' (formats: report, tsv, blast6)\r\n", 1},
         {{"1", "2", "20", "--top", "0"}, "", "pairhunt: --top takes a whole number from 1 to 1000000, not '0'\r\n", 1},

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "helpers.h"
-#include "score.h"
+#include "diagonal_score.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "genome.h"
 #include "helpers.h"
+#include "support.h"
 
 namespace {
 

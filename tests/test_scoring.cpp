@@ -11,8 +11,9 @@
 #include "every_kernel.h"
 #include "helpers.h"
 #include "kernel.h"
-#include "score.h"
-#include "scorer.h"
+#include "diagonal_score.h"
+#include "search.h"
+#include "support.h"
 #include "stats.h"
 
 namespace {
@@ -251,11 +252,7 @@ TEST_P(EveryKernel, ScoresAtOrAboveTheFloorAreExact) {
         for (int k = 0; k < 20; ++k) t[rng() % (t.size() - 60)] = 'P';
         targets.push_back(t);
     }
-    genome g;
-    for (const std::string& t : targets) {
-        g.bytes += t;
-        g.ends.push_back(g.bytes.size());
-    }
+    const genome g = genome_of(targets);
     const target_set ts = prepare_targets(g, kernel());
     for (std::int32_t mld : {0, 20, 100}) {
         std::vector<std::int64_t> floors = {-50};
@@ -296,20 +293,19 @@ TEST_P(EveryKernel, ScoresPastThe32BitRangeAreExact) {
 
 FOR_EVERY_KERNEL(EveryKernel);
 
-TEST(KernelRegistry, DefaultIsTheHighestRankedSupportedKernel) {
-    const kernel_info& best = best_kernel();
-    EXPECT_TRUE(kernel_supported(best));
-    const std::vector<const kernel_info*> runnable = runnable_kernels();
-    ASSERT_FALSE(runnable.empty());
-    EXPECT_EQ(runnable.front(), &best);
+// The registry lists kernels best first: the kernels a CPU runs are those
+// of the table it supports, in the table's order, and the first is the
+// default. The plain scorer runs anywhere, last.
+TEST(KernelRegistry, RunnableKernelsInTableOrderTheFirstIsTheDefault) {
+    std::vector<const kernel_info*> expected;
     for (const kernel_info& k : all_kernels()) {
         EXPECT_EQ(find_kernel(k.name), &k);
-        const bool listed = std::find(runnable.begin(), runnable.end(), &k) != runnable.end();
-        EXPECT_EQ(listed, kernel_supported(k)) << k.name;
-        if (kernel_supported(k)) {
-            EXPECT_LE(k.rank, best.rank) << k.name;
-        }
+        if (kernel_supported(k)) expected.push_back(&k);
     }
+    EXPECT_EQ(runnable_kernels(), expected);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(&best_kernel(), expected.front());
+    EXPECT_EQ(all_kernels().back().family, kernel_family::plain);
     EXPECT_EQ(find_kernel("nosuch"), nullptr);
 }
 

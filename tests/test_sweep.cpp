@@ -9,19 +9,11 @@
 #include "every_kernel.h"
 #include "genome.h"
 #include "helpers.h"
-#include "score.h"
+#include "support.h"
+#include "diagonal_score.h"
 #include "sweep.h"
 
 namespace {
-
-genome make_genome(const std::vector<std::string>& seqs) {
-    genome g;
-    for (const std::string& s : seqs) {
-        g.bytes += s;
-        g.ends.push_back(g.bytes.size());
-    }
-    return g;
-}
 
 // Every score of the pair of genomes, by the plain scorer.
 std::vector<std::vector<std::int64_t>> all_scores(const genome& first, const genome& second, std::int32_t mld) {
@@ -32,23 +24,13 @@ std::vector<std::vector<std::int64_t>> all_scores(const genome& first, const gen
     return v;
 }
 
-// The top hits of row h by a stable sort of a scan in index order.
-std::vector<best_match> brute_top(const std::vector<std::int64_t>& row, std::size_t top) {
-    std::vector<best_match> all;
-    for (std::size_t k = 0; k < row.size(); ++k)
-        if (row[k] > no_score) all.push_back({static_cast<long long>(k), row[k]});
-    std::stable_sort(all.begin(), all.end(), [](const best_match& a, const best_match& b) { return a.score > b.score; });
-    if (all.size() > top) all.resize(top);
-    return all;
-}
-
 class SweepWith : public EveryKernel {};
 
 TEST_P(SweepWith, TopHitsAndBestQueriesForEveryThreadCount) {
     std::mt19937 rng(99);
     const std::string aa = "ACDEFGHIKLMNPQRSTVWYx*";
-    const genome first = make_genome(random_proteins(rng, 40, 1, 150, aa));
-    const genome second = make_genome(random_proteins(rng, 70, 1, 150, aa));
+    const genome first = genome_of(random_proteins(rng, 40, 1, 150, aa));
+    const genome second = genome_of(random_proteins(rng, 70, 1, 150, aa));
     for (std::int32_t mld : {0, 10, 37, 100}) {
         const auto scores = all_scores(first, second, mld);
         std::vector<best_match> best_query(genome_size(second), best_match{-1, no_score});
@@ -84,8 +66,8 @@ TEST_P(SweepWith, TopHitsAndBestQueriesForEveryThreadCount) {
 TEST_P(SweepWith, SequencesPastTheBatchLimitScoreTheSame) {
     std::mt19937 rng(8);
     const std::string long_one = random_protein(rng, 70000);
-    const genome first = make_genome({long_one, random_protein(rng, 300)});
-    const genome second = make_genome({random_protein(rng, 300), long_one.substr(10, 69990), random_protein(rng, 70005)});
+    const genome first = genome_of({long_one, random_protein(rng, 300)});
+    const genome second = genome_of({random_protein(rng, 300), long_one.substr(10, 69990), random_protein(rng, 70005)});
     sweep_options opt;
     opt.top = 3;
     std::vector<std::vector<best_match>> got;
@@ -132,7 +114,7 @@ TEST_P(SweepWith, PrunedHitsAreTheUnprunedHits) {
     }
     sets.push_back({{std::string(30, 'W'), std::string(100, 'W'), std::string(200, 'W')}, runs});
     for (const auto& [queries, targets] : sets) {
-        const genome first = make_genome(queries), second = make_genome(targets);
+        const genome first = genome_of(queries), second = genome_of(targets);
         for (std::int32_t mld : {10, 100}) {
             const auto scores = all_scores(first, second, mld);
             for (std::size_t top : {1u, 4u})
@@ -161,7 +143,7 @@ FOR_EVERY_KERNEL(SweepWith);
 
 TEST(Sweep, StopsAtTheFirstFailureAndReturnsIt) {
     std::mt19937 rng(5);
-    const genome first = make_genome(random_proteins(rng, 50, 1, 40)), second = make_genome(random_proteins(rng, 20, 1, 40));
+    const genome first = genome_of(random_proteins(rng, 50, 1, 40)), second = genome_of(random_proteins(rng, 20, 1, 40));
     std::size_t calls = 0;
     sweep_options opt;
     opt.threads = 2;

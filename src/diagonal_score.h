@@ -1,10 +1,11 @@
-// The letter substitution table and the diagonal score: the definitions
-// every scorer, plain or vector, is held to.
+// The diagonal score: its definition, and the plain scorer every other
+// scorer, vector or pruned, is held to.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string_view>
+
+#include "blosum62.h"
 
 // Marks a pair that is not compared, and starts every best-match search: a
 // score must be above it to count.
@@ -13,11 +14,6 @@ constexpr std::int32_t no_score = -1000000;
 // What each position of overhang costs: a diagonal's sum is reduced by
 // this times its overhang.
 constexpr std::int32_t overhang_penalty = 4;
-
-// BLOSUM62 over the letters A..Z (row: first sequence's letter, column:
-// second's). J, O and U score 0 against everything.
-using letter_table = std::array<std::array<std::int8_t, 26>, 26>;
-extern const letter_table blosum62;
 
 // Score of byte a of the first sequence against byte b of the second: the
 // BLOSUM62 value when both are letters (case ignored), 0 otherwise.
@@ -47,10 +43,6 @@ diag_range admitted_diagonals(std::int64_t n, std::int64_t m, std::int64_t bound
 inline diag_range admitted_diagonals_mld(std::int64_t n, std::int64_t m, std::int32_t mld) {
     return admitted_diagonals(n, m, len_bound(n, m, mld));
 }
-
-// The residue pairs a pair's score sums: the overlaps of its admitted
-// diagonals (0 when the pair is not compared). What GCUPS figures count.
-std::int64_t admitted_cells(std::int64_t n, std::int64_t m, std::int32_t mld);
 
 // The plain scorer: every admitted diagonal, one table lookup per position,
 // sums in 64 bits. The best diagonal's score of s against t under the

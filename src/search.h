@@ -1,0 +1,37 @@
+// One query against the second genome: which targets are comparable, in
+// which order they are visited, which can be skipped, and which kernel
+// path scores the rest. The one door between the sweep and the kernels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "layout.h"
+#include "stop_bound.h"
+
+// What scoring a query builds, kept by a worker from one query to the next.
+struct query_scratch {
+    std::vector<std::uint8_t> query;        // its profile or position rows
+    std::vector<std::uint8_t> batch;        // a batch kernel's scratch
+    std::vector<std::int32_t> best_prefix;  // prefix sums of its residues' best scores
+    std::vector<std::uint8_t> profile;      // for the lanes a batch kernel leaves to a pair kernel
+    std::vector<std::uint8_t> classes;      // the class codes of such a lane's target
+};
+
+// Receives a target's index in the second genome and its score against the
+// query (no_score or below: it does not count), and returns the floor: the
+// score a target must reach from now on to matter.
+using score_sink = std::function<std::int64_t(std::size_t target, std::int64_t score)>;
+
+// Scores query against the targets of ts it is comparable with under the
+// length-difference limit mld, nearest in length first, and hands each
+// score to sink. A target is skipped, and not handed on, when no diagonal
+// of it can reach the floor (at first the given one, then what sink
+// returned last; see stop_bound.h). A score handed on is exact when it is
+// at the floor or above, and below the floor (as the true score is)
+// otherwise.
+void score_query(const target_set& ts, std::string_view query, std::int32_t mld, query_scratch& scratch,
+                 std::int64_t floor, const score_sink& sink);

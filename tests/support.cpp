@@ -1,0 +1,60 @@
+#include "support.h"
+
+#include <algorithm>
+
+#include "search.h"
+
+namespace {
+
+template <typename Strings>
+genome genome_from(const Strings& seqs) {
+    genome g;
+    for (std::string_view s : seqs) {
+        g.bytes.append(s);
+        g.ends.push_back(g.bytes.size());
+    }
+    return g;
+}
+
+}  // namespace
+
+genome genome_of(const std::vector<std::string>& seqs) { return genome_from(seqs); }
+
+std::size_t read_genome(std::string name, genome& g) {
+    genome_file_info info;
+    const error e = read_genome(name, g, read_options{}, info);
+    return exit_status(e) == 0 ? genome_size(g) : 0;
+}
+
+std::vector<std::int64_t> score_targets(const kernel_info& k, std::string_view s,
+                                        const std::vector<std::string_view>& targets, std::int32_t mld) {
+    const genome g = genome_from(targets);
+    const target_set ts = prepare_targets(g, k);
+    std::vector<std::int64_t> scores(targets.size(), no_score);
+    query_scratch scratch;
+    score_query(ts, s, mld, scratch, no_floor, [&](std::size_t target, std::int64_t score) {
+        scores[target] = score;
+        return no_floor;
+    });
+    return scores;
+}
+
+std::int64_t score_pair(const kernel_info& k, std::string_view s, std::string_view t, std::int32_t mld) {
+    return score_targets(k, s, {t}, mld)[0];
+}
+
+std::int64_t admitted_cells(std::int64_t n, std::int64_t m, std::int32_t mld) {
+    const diag_range r = admitted_diagonals_mld(n, m, mld);
+    std::int64_t cells = 0;
+    for (std::int64_t d = r.lo; d <= r.hi; ++d) cells += (n < d + m ? n : d + m) - (d > 0 ? d : 0);
+    return cells;
+}
+
+std::vector<best_match> brute_top(const std::vector<std::int64_t>& scores, std::size_t top) {
+    std::vector<best_match> all;
+    for (std::size_t k = 0; k < scores.size(); ++k)
+        if (scores[k] > no_score) all.push_back({static_cast<long long>(k), scores[k]});
+    std::stable_sort(all.begin(), all.end(), [](const best_match& a, const best_match& b) { return a.score > b.score; });
+    if (all.size() > top) all.resize(top);
+    return all;
+}

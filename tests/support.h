@@ -1,0 +1,36 @@
+// What the tests, the benchmarks and the fuzz harnesses share: genomes
+// made from strings, the scorer's door used one pair or one list of
+// targets at a time, the cells a pair's score sums, and the brute-force
+// oracle of a query's top hits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "genome.h"
+#include "hits.h"
+#include "kernel.h"
+
+// A genome holding seqs in order.
+genome genome_of(const std::vector<std::string>& seqs);
+
+// Reads a genome file line by line into g: its size, or 0 after the
+// reader's message when the file cannot be read.
+std::size_t read_genome(std::string name, genome& g);
+
+// s against each of targets with kernel k, in their order, every diagonal
+// finished; no_score for a pair that is not compared.
+std::vector<std::int64_t> score_targets(const kernel_info& k, std::string_view s,
+                                        const std::vector<std::string_view>& targets, std::int32_t mld);
+std::int64_t score_pair(const kernel_info& k, std::string_view s, std::string_view t, std::int32_t mld);
+
+// The residue pairs a pair's score sums: the overlaps of its admitted
+// diagonals (0 when the pair is not compared). What GCUPS figures count.
+std::int64_t admitted_cells(std::int64_t n, std::int64_t m, std::int32_t mld);
+
+// The top hits of a query whose score against target k is scores[k]: a
+// stable sort, by score alone, of a scan in index order.
+std::vector<best_match> brute_top(const std::vector<std::int64_t>& scores, std::size_t top);
