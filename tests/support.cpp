@@ -43,6 +43,49 @@ std::int64_t score_pair(const kernel_info& k, std::string_view s, std::string_vi
     return score_targets(k, s, {t}, mld)[0];
 }
 
+std::vector<std::int64_t> score_batch_as_given(const kernel_info& k, std::string_view s,
+                                               const std::vector<std::string_view>& targets, std::int32_t mld,
+                                               std::int64_t floor, const std::vector<bool>& left_out) {
+    const auto n = static_cast<std::int64_t>(s.size());
+    std::int64_t width = 0;
+    for (std::string_view t : targets) width = std::max<std::int64_t>(width, static_cast<std::int64_t>(t.size()));
+    std::int64_t m[batch_lanes], lo[batch_lanes], hi[batch_lanes];
+    std::int32_t best[batch_lanes];
+    diag_range all{n, -width};
+    for (std::size_t j = 0; j < batch_lanes; ++j) {
+        m[j] = j < targets.size() ? static_cast<std::int64_t>(targets[j].size()) : 0;
+        const bool on = j < targets.size() && !(j < left_out.size() && left_out[j]);
+        const diag_range r = on ? admitted_diagonals_mld(n, m[j], mld) : diag_range{1, 0};
+        lo[j] = r.lo;
+        hi[j] = r.hi;
+        if (r.lo <= r.hi) all = {std::min(all.lo, r.lo), std::max(all.hi, r.hi)};
+    }
+    std::vector<std::int64_t> out(targets.size(), no_score);
+    if (all.lo > all.hi) return out;
+    std::vector<std::uint8_t> columns, rows, scratch;
+    std::vector<std::int32_t> prefix;
+    batch_view b{};
+    std::uint8_t* cols = aligned_bytes(columns, column_rows(width) * batch_lanes);
+    build_target_columns(targets.data(), targets.size(), width, cols);
+    b.t_cols = cols;
+    b.q_rows = build_position_rows(s, rows);
+    b.n = n;
+    b.width = width;
+    b.m = m;
+    b.lo = lo;
+    b.hi = hi;
+    b.d_lo = all.lo;
+    b.d_hi = all.hi;
+    b.floor = floor;
+    b.q_best = best_prefix_of(s, prefix);
+    b.scratch = aligned_bytes(scratch, batch_scratch(all.hi - all.lo + 1).bytes);
+    b.best = best;
+    k.batch(b);
+    for (std::size_t j = 0; j < targets.size(); ++j)
+        if (lo[j] <= hi[j]) out[j] = best[j];
+    return out;
+}
+
 std::int64_t admitted_cells(std::int64_t n, std::int64_t m, std::int32_t mld) {
     const diag_range r = admitted_diagonals_mld(n, m, mld);
     std::int64_t cells = 0;

@@ -27,6 +27,14 @@ std::vector<std::int64_t> score_targets(const kernel_info& k, std::string_view s
                                         const std::vector<std::string_view>& targets, std::int32_t mld);
 std::int64_t score_pair(const kernel_info& k, std::string_view s, std::string_view t, std::int32_t mld);
 
+// s against up to batch_lanes targets (none longer than
+// batch_length_limit) laid out in the order given, one call of batch kernel
+// k under floor: each lane's best, or no_score for a lane that is not
+// compared or is left out (left_out[j]).
+std::vector<std::int64_t> score_batch_as_given(const kernel_info& k, std::string_view s,
+                                               const std::vector<std::string_view>& targets, std::int32_t mld,
+                                               std::int64_t floor, const std::vector<bool>& left_out = {});
+
 // The residue pairs a pair's score sums: the overlaps of its admitted
 // diagonals (0 when the pair is not compared). What GCUPS figures count.
 std::int64_t admitted_cells(std::int64_t n, std::int64_t m, std::int32_t mld);

@@ -11,8 +11,10 @@
 #include "every_kernel.h"
 #include "helpers.h"
 #include "kernel.h"
+#include "layout.h"
 #include "diagonal_score.h"
 #include "search.h"
+#include "stop_bound.h"
 #include "support.h"
 #include "stats.h"
 
@@ -120,6 +122,72 @@ TEST(AdmittedDiagonals, MatchesOverhangTest) {
                     ASSERT_GT(r.lo, r.hi) << n << " " << m << " " << bound;
                 }
             }
+}
+
+TEST(Blosum62, ExtremesAndTheBiasDerivedFromThem) {
+    EXPECT_EQ(highest_score, 11);  // W against W
+    EXPECT_EQ(lowest_score, -4);
+    EXPECT_EQ(score_bias, 4);
+    EXPECT_EQ(biased_highest, 15);
+    EXPECT_EQ(batch_tile, 17);
+}
+
+// The pieces of the stopping proof against brute force.
+TEST(StopBound, LeastOverhangOfARangeOfDiagonals) {
+    for (int n = 0; n <= 9; ++n)
+        for (int m = 0; m <= 9; ++m)
+            for (int first = -(m - 1); first <= n - 1; ++first)
+                for (int last = first; last <= n - 1; ++last) {
+                    std::int64_t least = INT64_MAX;
+                    for (int d = first; d <= last; ++d) least = std::min<std::int64_t>(least, overhang(d, n - m));
+                    ASSERT_EQ(least_overhang(first, last, n - m), least) << n << " " << m << " " << first << " " << last;
+                }
+}
+
+TEST(StopBound, LeastEndGapsTakeLanesInAnyOrder) {
+    std::mt19937 rng(31);
+    for (int round = 0; round < 300; ++round) {
+        const int count = 1 + static_cast<int>(rng() % batch_lanes);
+        std::int64_t offsets[batch_lanes], copy[batch_lanes];
+        for (int j = 0; j < count; ++j) copy[j] = offsets[j] = static_cast<std::int64_t>(rng() % 61) - 30;
+        const std::int64_t d_lo = static_cast<std::int64_t>(rng() % 81) - 40, d_hi = d_lo + static_cast<std::int64_t>(rng() % 60);
+        std::vector<std::int32_t> gaps(static_cast<std::size_t>(d_hi - d_lo + 1));
+        least_end_gaps(offsets, count, d_lo, d_hi, gaps.data());
+        for (std::int64_t d = d_lo; d <= d_hi; ++d) {
+            std::int64_t least = INT64_MAX;
+            for (int j = 0; j < count; ++j) least = std::min(least, std::abs(d - copy[j]));
+            ASSERT_EQ(gaps[static_cast<std::size_t>(d - d_lo)], least) << "round " << round << " d " << d;
+        }
+    }
+}
+
+TEST(StopBound, HopefulOverhangAndHopelessSumAreTight) {
+    for (std::int64_t bound = 0; bound <= 12; ++bound)
+        for (std::int64_t most = -20; most <= 60; ++most)
+            for (std::int64_t floor : {no_floor, std::int64_t{no_score + 1}, std::int64_t{-7}, std::int64_t{0}, std::int64_t{9}, std::int64_t{40}}) {
+                std::int64_t largest = -1;  // the largest overhang that can still reach the floor
+                for (std::int64_t o = 0; o <= bound; ++o)
+                    if (most - overhang_penalty * o >= floor) largest = o;
+                const std::int64_t got = hopeful_overhang(bound, most, floor);
+                ASSERT_EQ(got < 0 ? -1 : got, largest) << bound << " " << most << " " << floor;
+            }
+    // A biased sum at the limit cannot reach the floor; one above it can.
+    std::mt19937 rng(5);
+    for (int i = 0; i < 1000; ++i) {
+        const std::int64_t floor = static_cast<std::int64_t>(rng() % 400) - 100, rest = rng() % 300;
+        const std::int64_t summed = rng() % 100, least = rng() % 50;
+        const std::int64_t limit = hopeless_sum_limit(floor, rest, score_bias, summed, least);
+        auto best_final = [&](std::int64_t biased) {
+            return biased - score_bias * summed + rest - overhang_penalty * least;
+        };
+        ASSERT_LT(best_final(limit), floor);
+        ASSERT_GE(best_final(limit + 1), floor);
+    }
+    EXPECT_FALSE(may_stop(no_floor, nullptr));
+    const std::int32_t prefix[1] = {0};
+    EXPECT_FALSE(may_stop(no_floor, prefix));
+    EXPECT_FALSE(may_stop(no_score, prefix));
+    EXPECT_TRUE(may_stop(no_score + 1, prefix));
 }
 
 // lambda solves sum p_i p_j exp(lambda s_ij) = 1 for the matrix and the
@@ -279,6 +347,48 @@ TEST_P(EveryKernel, ScoresAtOrAboveTheFloorAreExact) {
                     const std::int64_t exact = fasta_score(query, targets[k], mld);
                     EXPECT_TRUE(exact < floor || exact == no_score) << "skipped " << k << " floor " << floor;
                 }
+        }
+    }
+}
+
+// A batch kernel takes its lanes in any order: targets of mixed lengths
+// laid out shuffled, some lanes left out, under floors at and around the
+// best scores, give at or above the floor the exact score and below it a
+// score the true one is below too.
+TEST_P(EveryKernel, BatchLanesInAnyOrder) {
+    if (kernel().family != kernel_family::batch) GTEST_SKIP() << kernel().name << " is not a batch kernel";
+    std::mt19937 rng(404);
+    // Near copies of the query that end on its run of W, where what is left
+    // scores exactly its bound, among targets whose lengths (and end
+    // offsets) spread wide.
+    const std::string query = random_protein(rng, 150) + std::string(60, 'W');
+    std::vector<std::string> targets;
+    for (int j = 0; j < batch_lanes; ++j) {
+        std::string t = j % 3 ? random_protein(rng, 60 + rng() % 300) : query.substr(rng() % 25);
+        if (j % 3 == 0)
+            for (int k = 0; k < 8; ++k) t[rng() % (t.size() - 60)] = 'P';
+        targets.push_back(t);
+    }
+    std::shuffle(targets.begin(), targets.end(), rng);
+    const std::vector<std::string_view> views(targets.begin(), targets.end());
+    std::vector<bool> left_out(batch_lanes);
+    for (int j = 3; j < batch_lanes; j += 7) left_out[j] = true;
+    for (std::int32_t mld : {10, 60, 100}) {
+        std::vector<std::int64_t> floors = {no_floor};
+        for (int j = 0; j < batch_lanes; ++j) {
+            const std::int64_t exact = fasta_score(query, targets[j], mld);
+            if (!left_out[j] && exact > no_score && targets[j].back() == 'W') floors.insert(floors.end(), {exact - 2, exact, exact + 1});
+        }
+        for (std::int64_t floor : floors) {
+            const std::vector<std::int64_t> got = score_batch_as_given(kernel(), query, views, mld, floor, left_out);
+            for (int j = 0; j < batch_lanes; ++j) {
+                const std::int64_t exact = left_out[j] ? no_score : fasta_score(query, targets[j], mld);
+                if (floor == no_floor || got[j] >= floor) {
+                    EXPECT_EQ(got[j], exact) << "lane " << j << " mld " << mld << " floor " << floor;
+                } else {
+                    EXPECT_LT(exact, floor) << "lane " << j << " mld " << mld << " floor " << floor;
+                }
+            }
         }
     }
 }
