@@ -44,14 +44,13 @@ void bm_kernel(benchmark::State& state, const kernel_info* k) {
     const auto mld = static_cast<std::int32_t>(state.range(1));
     std::mt19937 rng(42);
     const std::string s = protein(rng, len);
-    genome targets;
+    std::vector<std::string> seqs;
     std::int64_t cells = 0;
     for (int i = 0; i < 1024; ++i) {
-        const std::string t = protein(rng, len - len * mld / 300 + rng() % (len * mld / 150 + 1));
-        targets.bytes += t;
-        targets.ends.push_back(targets.bytes.size());
-        cells += admitted_cells(static_cast<std::int64_t>(len), static_cast<std::int64_t>(t.size()), mld);
+        seqs.push_back(protein(rng, len - len * mld / 300 + rng() % (len * mld / 150 + 1)));
+        cells += admitted_cells(static_cast<std::int64_t>(len), static_cast<std::int64_t>(seqs.back().size()), mld);
     }
+    const genome targets = genome_of(seqs);
     const target_set ts = prepare_targets(targets, *k);
     query_scratch scratch;
     std::int64_t sum = 0;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "genome.h"
@@ -71,44 +72,12 @@ error load_slice(const std::string& name, genome& g, const read_options& how, sl
         count.keep_to = 0;
         count.keep_ids = false;
         if (error e = read_genome(name, none, count, info)) return e;
-        mine.keep_from = (part.k - 1) * info.sequences / part.n;
-        mine.keep_to = part.k * info.sequences / part.n;
+        std::tie(mine.keep_from, mine.keep_to) = slice_bounds(part, info.sequences);
     }
     if (error e = read_genome(name, g, mine, info)) return e;
     if (info.sequences == 0) return fail_quietly();
     g.offset = mine.keep_from;
     return {};
-}
-
-std::string format_name(report_format f) {
-    return f == report_format::tsv ? "tsv" : f == report_format::blast6 ? "blast6" : "report";
-}
-
-// The provenance line of a part report: its slices, and all that the parts
-// of one run share.
-std::string provenance(const run_options& opt, std::int32_t mld, const genome_file_info& first,
-                       const genome_file_info& second) {
-    auto file = [](const genome_file_info& f) {
-        char hash[17];
-        std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(f.hash));
-        return std::to_string(f.bytes) + ":" + hash;
-    };
-    const bool tabular = opt.format != report_format::report;
-    return part_line({{"version", PAIRHUNT_VERSION},
-                      {"format", format_name(opt.format)},
-                      {"header", opt.header ? "1" : "0"},
-                      {"fasta", opt.fasta ? "1" : "0"},
-                      {"mld", std::to_string(mld)},
-                      {"top", std::to_string(opt.top ? opt.top : 1)},
-                      {"evalue", opt.evalue_text.empty() ? "-" : opt.evalue_text},
-                      {"min-score", opt.min_score_text.empty() ? "-" : opt.min_score_text},
-                      {"part", std::to_string(opt.part.k) + "/" + std::to_string(opt.part.n)},
-                      {"target-part", std::to_string(opt.target_part.k) + "/" + std::to_string(opt.target_part.n)},
-                      {"first-sequences", std::to_string(first.sequences)},
-                      {"second-sequences", std::to_string(second.sequences)},
-                      {"first-file", file(first)},
-                      {"second-file", file(second)}}) +
-           (tabular ? "\n" : "\r\n");
 }
 
 // Says when a file read line by line looks like wrapped FASTA, which
@@ -119,82 +88,97 @@ void warn_if_wrapped(const run_options& opt, const std::string& name, const geno
             "' looks like FASTA with wrapped lines; each line is read as a sequence (use --fasta to join them)");
 }
 
-// One comparison of two genome files, its report to out.
-error compare(const run_options& opt, const kernel_info& kernel, std::FILE* out) {
-    const std::int32_t max_len_dif = parse_mld(opt.positional[2]);
-    const bool tabular = opt.format != report_format::report;
-    read_options how;
-    how.format = opt.fasta ? genome_format::fasta : genome_format::lines;
-    how.keep_ids = tabular;
+// The two genomes of a comparison, as far as the run's slices go.
+struct inputs {
     genome first, second;
     genome_file_info first_file, second_file;
-    if (error e = load_slice(opt.positional[0], first, how, opt.part, first_file)) return e;
-    warn_if_wrapped(opt, opt.positional[0], first_file);
-    if (error e = load_slice(opt.positional[1], second, how, opt.target_part, second_file)) return e;
-    warn_if_wrapped(opt, opt.positional[1], second_file);
+};
 
+error read_inputs(const run_options& opt, inputs& in) {
+    read_options how;
+    how.format = opt.fasta ? genome_format::fasta : genome_format::lines;
+    how.keep_ids = opt.format != report_format::report;
+    if (error e = load_slice(opt.positional[0], in.first, how, opt.part, in.first_file)) return e;
+    warn_if_wrapped(opt, opt.positional[0], in.first_file);
+    if (error e = load_slice(opt.positional[1], in.second, how, opt.target_part, in.second_file)) return e;
+    warn_if_wrapped(opt, opt.positional[1], in.second_file);
+    return {};
+}
+
+// The first line of a part report: its slices, and all that the parts of
+// one run share.
+std::string provenance(const run_options& opt, std::int32_t mld, const inputs& in) {
+    part_provenance p;
+    p.part = opt.part;
+    p.target_part = opt.target_part;
+    p.version = PAIRHUNT_VERSION;
+    p.format = opt.format;
+    p.header = opt.header;
+    p.fasta = opt.fasta;
+    p.mld = mld;
+    p.top = opt.top ? opt.top : 1;
+    p.evalue = opt.evalue_text.empty() ? "-" : opt.evalue_text;
+    p.min_score = opt.min_score_text.empty() ? "-" : opt.min_score_text;
+    p.first_sequences = in.first_file.sequences;
+    p.second_sequences = in.second_file.sequences;
+    p.first_file = file_fingerprint(in.first_file.bytes, in.first_file.hash);
+    p.second_file = file_fingerprint(in.second_file.bytes, in.second_file.hash);
+    return provenance_line(p) + (opt.format == report_format::report ? "\r\n" : "\n");
+}
+
+// How the sweep runs and what it makes of each query's hits: report
+// lines, or tabular lines that pass the cut-offs (in a part, each behind
+// the indices and score that the merge ranks by).
+sweep_options sweep_settings(const run_options& opt, const report_context& context, std::FILE* out) {
     sweep_options so;
     so.threads = opt.threads ? opt.threads : available_cpus();
     so.top = opt.top ? opt.top : 1;
-    const report_context context{first, second, max_len_dif, second_file.residues};
     so.prune = !opt.no_prune;
-    if (tabular) so.least_reported = [&](std::size_t h) { return least_passing_score(context, h, opt.cut); };
-    // In a tabular part each line carries the indices and the score that
-    // the merge ranks by.
-    auto render = [&](std::size_t h, const std::vector<best_match>& hits) {
-        if (!tabular) return report_lines(first, h, second, hits);
+    const bool tabular = opt.format != report_format::report;
+    if (tabular) so.least_reported = [&context, &opt](std::size_t h) { return least_passing_score(context, h, opt.cut); };
+    so.render = [&context, &opt, tabular](std::size_t h, const std::vector<best_match>& hits) {
+        if (!tabular) return report_lines(context.first, h, context.second, hits);
         std::string text;
         for (const best_match& b : hits) {
             if (!passes(context, h, b, opt.cut)) continue;
             if (opt.as_part)
-                text += std::to_string(first.offset + h) + '\t' + std::to_string(second.offset + b.index) + '\t' +
-                        std::to_string(b.score) + '\t';
+                text += part_line_prefix(context.first.offset + h, static_cast<long long>(context.second.offset) + b.index, b.score);
             text += tabular_line(opt.format, context, h, b);
         }
         return text;
     };
-    if (!opt.reciprocal) so.render = render;
     // Lines are flushed as soon as the sweep has no more ready to follow
     // them, so that a partial report is visible while the run goes on.
-    so.idle = [&]() -> error {
+    so.idle = [out]() -> error {
         if (int err = flush_stream(out)) return not_written(err);
         return {};
     };
+    return so;
+}
 
+// One comparison of two genome files, its report to out.
+error compare(const run_options& opt, const kernel_info& kernel, std::FILE* out) {
+    const std::int32_t mld = parse_mld(opt.positional[2]);
+    inputs in;
+    if (error e = read_inputs(opt, in)) return e;
+    const report_context context{in.first, in.second, mld, in.second_file.residues};
+    sweep_options so = sweep_settings(opt, context, out);
     if (opt.as_part) {
-        if (error e = write_to(out, provenance(opt, max_len_dif, first_file, second_file))) return e;
+        if (error e = write_to(out, provenance(opt, mld, in))) return e;
     } else if (opt.header) {
         if (error e = write_to(out, tsv_header())) return e;
     }
-    progress shown = start_progress(genome_size(first), opt.quiet, out);
-    // With --reciprocal, each query's best target waits for the whole sweep.
-    std::vector<best_match> best(opt.reciprocal ? genome_size(first) : 0, best_match{-1, no_score});
-    std::vector<best_match> target_best;
-    const error swept = sweep(first, second, max_len_dif, kernel, so,
-        [&](std::size_t h, const std::vector<best_match>& hits, const std::string& text) -> error {
-            update_progress(shown, h + 1);
-            if (!opt.reciprocal) {
-                if (int err = put_bytes(out, text)) return not_written(err);
-                return {};
-            }
-            if (!hits.empty()) best[h] = hits.front();
-            return {};
-        },
-        opt.reciprocal ? &target_best : nullptr);
+    progress shown = start_progress(genome_size(in.first), opt.quiet, out);
+    so.progress = [&shown](std::size_t done) { update_progress(shown, done); };
+    auto emit = [out](std::size_t, const std::vector<best_match>&, const std::string& text) -> error {
+        if (int err = put_bytes(out, text)) return not_written(err);
+        return {};
+    };
+    const error swept = opt.reciprocal ? reciprocal_sweep(in.first, in.second, mld, kernel, so, emit)
+                                       : sweep(in.first, in.second, mld, kernel, so, emit);
     end_progress(shown);
     if (swept) return swept;
-    // The reciprocal pairs: h's best target k whose best query is h.
-    std::string text;
-    for (std::size_t h = 0; h < best.size(); ++h) {
-        const best_match& b = best[h];
-        if (b.index >= 0 && target_best[static_cast<std::size_t>(b.index)].index == static_cast<long long>(h))
-            text += render(h, {b});
-        if (text.size() >= (1u << 16) || h + 1 == best.size()) {
-            if (error e = write_to(out, text)) return e;
-            text.clear();
-        }
-    }
-    if (!tabular) return write_to(out, report_end);
+    if (opt.format == report_format::report) return write_to(out, report_end);
     if (opt.as_part) return write_to(out, std::string(tabular_part_end) + "\n");
     return {};
 }

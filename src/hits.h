@@ -11,6 +11,9 @@
 
 #include "diagonal_score.h"
 
+// The most hits kept for one query (--top).
+constexpr std::size_t most_top = 1000000;
+
 struct best_match {
     long long index;      // in the second genome; -1 when nothing was comparable
     std::int64_t score;   // no_score when nothing was comparable

@@ -17,22 +17,9 @@
 
 namespace {
 
-// The K-th of N slices.
-struct slice_id {
-    long long k = 0, n = 0;
-};
-
-bool parse_slice(const std::string* text, slice_id& s) {
-    if (!text) return false;
-    const std::size_t slash = text->find('/');
-    return slash != std::string::npos && whole_number(std::string_view(*text).substr(0, slash), 1, 1000000, s.k) &&
-           whole_number(std::string_view(*text).substr(slash + 1), 1, 1000000, s.n) && s.k <= s.n;
-}
-
 struct part {
     std::string name;
-    part_fields fields;
-    slice_id first, second;
+    part_provenance provenance;
 };
 
 // Lines of one part, one at a time.
@@ -46,13 +33,12 @@ public:
     part_reader(const part_reader&) = delete;
     part_reader& operator=(const part_reader&) = delete;
 
-    // Opens the part and reads its provenance line into fields.
-    error open(part_fields& fields) {
+    // Opens the part and reads its provenance line.
+    error open(part_provenance& provenance) {
         f_ = std::fopen(name_.c_str(), "rb");
         if (!f_) return fail_errno("cannot open part report '" + name_ + "'", errno);
-        if (!read_line() || !parse_part_line(line_, fields))
-            return fail("'" + name_ + "' has no provenance line: it is not a part report written with --part or --target-part");
-        return {};
+        if (!read_line()) line_.clear();
+        return parse_provenance(line_, name_, provenance);
     }
 
     // Reads the next hit line into query and hit (hit.index -1: the line of
@@ -64,7 +50,7 @@ public:
                                      : "'" + name_ + "' has no end line: the part is incomplete");
             return false;
         }
-        if (line_ == (tabular_ ? tabular_part_end : "[End]")) {
+        if (line_ == (tabular_ ? std::string_view(tabular_part_end) : report_end_line)) {
             // Nothing but empty lines may follow.
             while (read_line())
                 if (!line_.empty()) {
@@ -73,21 +59,12 @@ public:
                 }
             return false;
         }
-        const std::string_view line = line_;
-        const std::size_t t1 = line.find('\t'), t2 = t1 == std::string_view::npos ? t1 : line.find('\t', t1 + 1);
-        const std::size_t t3 = t2 == std::string_view::npos ? t2 : tabular_ ? line.find('\t', t2 + 1) : line.size();
-        long long h = 0, k = 0, score = 0;
-        const bool ok = t3 != std::string_view::npos && whole_number(line.substr(0, t1), 0, INT64_MAX / 2, h) &&
-                        whole_number(line.substr(t1 + 1, t2 - t1 - 1), tabular_ ? 0 : -1, INT64_MAX / 2, k) &&
-                        whole_number(line.substr(t2 + 1, t3 - t2 - 1), INT64_MIN / 2, INT64_MAX / 2, score) &&
-                        (k == -1) == (score == no_score);
-        if (!ok) {
+        std::string_view line_rest;
+        if (!parse_part_line(line_, tabular_, query, hit, line_rest)) {
             e = fail("'" + name_ + "': line " + std::to_string(line_no_) + " is not a part line");
             return false;
         }
-        query = static_cast<std::size_t>(h);
-        hit = {k, score};
-        rest.assign(tabular_ ? line.substr(t3 + 1) : std::string_view());
+        rest.assign(line_rest);
         return true;
     }
 
@@ -113,12 +90,6 @@ private:
     std::string line_;
 };
 
-// The first-genome indices of slice s of count sequences.
-std::pair<std::size_t, std::size_t> slice_range(const slice_id& s, std::size_t count) {
-    const auto k = static_cast<std::size_t>(s.k), n = static_cast<std::size_t>(s.n);
-    return {(k - 1) * count / n, k * count / n};
-}
-
 // One part's hits, query by query.
 struct part_stream {
     std::unique_ptr<part_reader> reader;
@@ -142,8 +113,8 @@ error advance(part_stream& p, const part& info, std::pair<std::size_t, std::size
     }
     if (p.query < before || p.query >= range.second)
         return fail("'" + info.name + "': line " + std::to_string(p.reader->line_no()) + " names sequence " +
-                    std::to_string(p.query) + ", out of order or outside its slice " + std::to_string(info.first.k) +
-                    "/" + std::to_string(info.first.n));
+                    std::to_string(p.query) + ", out of order or outside its slice " +
+                    slice_text(info.provenance.part));
     return {};
 }
 
@@ -159,7 +130,7 @@ error merge_slice(const std::vector<const part*>& parts, std::pair<std::size_t, 
     std::vector<part_stream> streams(parts.size());
     for (std::size_t i = 0; i < parts.size(); ++i) {
         streams[i].reader = std::make_unique<part_reader>(parts[i]->name, tabular);
-        part_fields ignored;
+        part_provenance ignored;
         if (error e = streams[i].reader->open(ignored)) return e;
         if (error e = advance(streams[i], *parts[i], range)) return e;
     }
@@ -192,7 +163,7 @@ error merge_slice(const std::vector<const part*>& parts, std::pair<std::size_t, 
         if (found.size() > top) found.resize(top);
         for (const candidate& c : found) text += tabular ? c.rest + "\n" : report_line(h, c.hit.index, c.hit.score);
         if (found.empty() && !tabular) text += report_line(h, -1, no_score);
-        if (text.size() >= (1u << 16)) {
+        if (text.size() >= write_chunk_bytes) {
             if (error e = sink(text)) return e;
             text.clear();
         }
@@ -204,9 +175,8 @@ error merge_slice(const std::vector<const part*>& parts, std::pair<std::size_t, 
     return sink && !text.empty() ? sink(text) : error{};
 }
 
-std::string slice_text(const part& p) {
-    return "part " + std::to_string(p.first.k) + "/" + std::to_string(p.first.n) + ", target-part " +
-           std::to_string(p.second.k) + "/" + std::to_string(p.second.n);
+std::string slices_of(const part_provenance& p) {
+    return "part " + slice_text(p.part) + ", target-part " + slice_text(p.target_part);
 }
 
 }  // namespace
@@ -217,77 +187,57 @@ error merge_parts(const std::vector<std::string>& files, std::size_t top, std::F
     for (std::size_t i = 0; i < files.size(); ++i) {
         parts[i].name = files[i];
         part_reader reader(files[i], false);
-        if (error e = reader.open(parts[i].fields)) return e;
-        if (!parse_slice(part_field(parts[i].fields, "part"), parts[i].first) ||
-            !parse_slice(part_field(parts[i].fields, "target-part"), parts[i].second))
-            return fail("'" + files[i] + "': its provenance line names no slice");
+        if (error e = reader.open(parts[i].provenance)) return e;
     }
     // Every part of one run: the same fields but the slices, the same
     // numbers of slices.
     const part& one = parts.front();
+    const part_provenance& run = one.provenance;
     for (const part& p : parts) {
-        for (const auto& [key, value] : one.fields) {
-            if (key == "part" || key == "target-part") continue;
-            const std::string* theirs = part_field(p.fields, key);
-            if (!theirs || *theirs != value)
-                return fail("'" + one.name + "' and '" + p.name + "' are not parts of one run: their " + key +
-                            " differs (" + value + ", " + (theirs ? *theirs : "none") + ")");
-        }
-        if (p.fields.size() != one.fields.size())
-            return fail("'" + one.name + "' and '" + p.name + "' are not parts of one run: their provenance differs");
-        if (p.first.n != one.first.n || p.second.n != one.second.n)
-            return fail("'" + one.name + "' and '" + p.name + "' are not parts of one run: " + slice_text(one) + " and " +
-                        slice_text(p));
+        const std::string difference = run_difference(run, p.provenance);
+        if (!difference.empty())
+            return fail("'" + one.name + "' and '" + p.name + "' are not parts of one run: " + difference);
     }
     // Each pair of slices exactly once.
-    std::vector<const part*> grid(static_cast<std::size_t>(one.first.n * one.second.n), nullptr);
+    const std::size_t columns = run.target_part.n;
+    std::vector<const part*> grid(run.part.n * columns, nullptr);
     for (const part& p : parts) {
-        const part*& cell = grid[static_cast<std::size_t>((p.first.k - 1) * one.second.n + p.second.k - 1)];
-        if (cell) return fail("'" + cell->name + "' and '" + p.name + "' are the same slice (" + slice_text(p) + ")");
+        const part*& cell = grid[(p.provenance.part.k - 1) * columns + p.provenance.target_part.k - 1];
+        if (cell)
+            return fail("'" + cell->name + "' and '" + p.name + "' are the same slice (" + slices_of(p.provenance) + ")");
         cell = &p;
     }
     for (std::size_t i = 0; i < grid.size(); ++i)
         if (!grid[i]) {
             const std::size_t missing = std::count(grid.begin(), grid.end(), nullptr);
-            part absent = one;
-            absent.first.k = static_cast<long long>(i) / one.second.n + 1;
-            absent.second.k = static_cast<long long>(i) % one.second.n + 1;
-            return fail("no part holds " + slice_text(absent) + (missing > 1 ? " (and " + std::to_string(missing - 1) + " more are missing)" : ""));
+            part_provenance absent = run;
+            absent.part.k = i / columns + 1;
+            absent.target_part.k = i % columns + 1;
+            return fail("no part holds " + slices_of(absent) +
+                        (missing > 1 ? " (and " + std::to_string(missing - 1) + " more are missing)" : ""));
         }
-    long long part_top = 0, count = 0;
-    const std::string* format = part_field(one.fields, "format");
-    if (!whole_number(part_field(one.fields, "top") ? *part_field(one.fields, "top") : "", 1, 1000000, part_top) ||
-        !whole_number(part_field(one.fields, "first-sequences") ? *part_field(one.fields, "first-sequences") : "", 1,
-                      INT64_MAX / 2, count) ||
-        !format)
-        return fail("'" + one.name + "': its provenance line lacks top, first-sequences or format");
-    if (top > static_cast<std::size_t>(part_top))
+    if (top > run.top)
         return fail("--top " + std::to_string(top) + " asks for more than the parts hold (they were written with --top " +
-                    std::to_string(part_top) + ")");
-    if (top == 0) top = static_cast<std::size_t>(part_top);
-    const bool tabular = *format != "report";
+                    std::to_string(run.top) + ")");
+    if (top == 0) top = run.top;
+    const bool tabular = run.format != report_format::report;
 
     // First check every part from end to end, so that nothing is written
     // from parts that cannot be merged; then merge.
-    auto slice_parts = [&](long long k) {
-        std::vector<const part*> row;
-        for (long long j = 0; j < one.second.n; ++j) row.push_back(grid[static_cast<std::size_t>((k - 1) * one.second.n + j)]);
-        return row;
+    auto slice_parts = [&](std::size_t k) {
+        return std::vector<const part*>(grid.begin() + (k - 1) * columns, grid.begin() + k * columns);
     };
-    auto range_of = [&](long long k) { return slice_range({k, one.first.n}, static_cast<std::size_t>(count)); };
-    for (long long k = 1; k <= one.first.n; ++k)
-        if (error e = merge_slice(slice_parts(k), range_of(k), tabular, static_cast<std::size_t>(part_top), top, {}))
-            return e;
+    auto range_of = [&](std::size_t k) { return slice_bounds({k, run.part.n}, run.first_sequences); };
+    for (std::size_t k = 1; k <= run.part.n; ++k)
+        if (error e = merge_slice(slice_parts(k), range_of(k), tabular, run.top, top, {})) return e;
     auto sink = [&](std::string_view text) -> error {
         if (int err = put_bytes(out, text)) return not_written(err);
         return {};
     };
-    const std::string* header = part_field(one.fields, "header");
-    if (*format == "tsv" && header && *header == "1")
+    if (run.format == report_format::tsv && run.header)
         if (error e = sink(tsv_header())) return e;
-    for (long long k = 1; k <= one.first.n; ++k)
-        if (error e = merge_slice(slice_parts(k), range_of(k), tabular, static_cast<std::size_t>(part_top), top, sink))
-            return e;
+    for (std::size_t k = 1; k <= run.part.n; ++k)
+        if (error e = merge_slice(slice_parts(k), range_of(k), tabular, run.top, top, sink)) return e;
     if (!tabular)
         if (error e = sink(report_end)) return e;
     if (int err = flush_stream(out)) return not_written(err);

@@ -18,7 +18,7 @@ struct option_def {
     const char* alias;  // another name for it, or nullptr
     const char* value;  // what --help calls its value; nullptr for a flag
     unsigned modes;
-    const char* help;   // lines after the first are indented under it
+    std::string help;   // lines after the first are indented under it
     error (*set)(const option_def& self, const std::string& value, run_options& opt);
 };
 
@@ -33,18 +33,27 @@ error whole(const option_def& self, const std::string& text, long long lo, long 
     return {};
 }
 
-// "K/N" with 1 <= K <= N; the run then writes a part report.
+// "K/N"; the run then writes a part report.
 error slice_of(const option_def& self, const std::string& value, run_options& opt, slice& out) {
     opt.as_part = true;
-    const std::size_t slash = value.find('/');
-    long long k = 0, n = 0;
-    const std::string_view all(value);
-    if (slash == std::string::npos || !whole_number(all.substr(0, slash), 1, 1000000, k) ||
-        !whole_number(all.substr(slash + 1), 1, 1000000, n) || k > n)
-        return fail(std::string(self.name) + " takes K/N, whole numbers with 1 <= K <= N <= 1000000, not '" + value +
-                    "'");
-    out = {static_cast<std::size_t>(k), static_cast<std::size_t>(n)};
+    if (!parse_slice(value, out))
+        return fail(std::string(self.name) + " takes K/N, whole numbers with 1 <= K <= N <= " +
+                    std::to_string(most_slices) + ", not '" + value + "'");
     return {};
+}
+
+// The formats and what each writes, as --help shows them; their names, as
+// a message lists them.
+std::string formats_help() {
+    std::string help;
+    for (const format_info& f : all_formats()) help += std::string(help.empty() ? "" : "\n") + f.name + ": " + f.help;
+    return help;
+}
+
+std::string format_names() {
+    std::string names;
+    for (const format_info& f : all_formats()) names += std::string(names.empty() ? "" : ", ") + f.name;
+    return names;
 }
 
 template <bool run_options::*member>
@@ -55,21 +64,14 @@ error flag(const option_def&, const std::string&, run_options& opt) {
 
 const option_def options[] = {
     {"--fasta", nullptr, nullptr, comparing, "read both files as FASTA (records over several lines)", flag<&run_options::fasta>},
-    {"--format", nullptr, "F", comparing,
-     "report: one line per sequence, then [End] (the default)\n"
-     "tsv: tab-separated pairs with ids, lengths, diagonal, overlap, identity,\n"
-     "  bit score and E-value\n"
-     "blast6: BLAST's 12 tabular columns (outfmt 6)",
+    {"--format", nullptr, "F", comparing, formats_help(),
      [](const option_def&, const std::string& v, run_options& opt) -> error {
-         if (v == "report") opt.format = report_format::report;
-         else if (v == "tsv") opt.format = report_format::tsv;
-         else if (v == "blast6") opt.format = report_format::blast6;
-         else return fail("unknown format '" + v + "' (formats: report, tsv, blast6)");
+         if (!parse_format(v, opt.format)) return fail("unknown format '" + v + "' (formats: " + format_names() + ")");
          return {};
      }},
     {"--header", nullptr, nullptr, comparing, "with --format tsv: a first line of column names", flag<&run_options::header>},
     {"--top", nullptr, "K", any_mode, "the K best matches of each sequence, best first",
-     [](const option_def& self, const std::string& v, run_options& opt) { return whole(self, v, 1, 1000000, opt.top); }},
+     [](const option_def& self, const std::string& v, run_options& opt) { return whole(self, v, 1, most_top, opt.top); }},
     {"--evalue", nullptr, "E", comparing, "with tsv or blast6: only hits with an E-value of at most E",
      [](const option_def& self, const std::string& v, run_options& opt) -> error {
          char* end = nullptr;

@@ -10,12 +10,8 @@
 #include <vector>
 
 #include "error.h"
+#include "parts.h"
 #include "report.h"
-
-// The K-th of N contiguous, near-equal slices of a genome.
-struct slice {
-    std::size_t k = 1, n = 1;
-};
 
 struct run_options {
     std::vector<std::string> positional;

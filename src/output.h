@@ -2,6 +2,7 @@
 // appears (or is replaced) only once the whole report is written.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ struct output {
     // Closes what was opened; an unfinished temporary file is removed.
     ~output();
 };
+
+// Text gathered for the report is written out in pieces of about this
+// many bytes.
+constexpr std::size_t write_chunk_bytes = std::size_t{1} << 16;
 
 // Opens name ("" or "-": standard output) for the report. A name that
 // exists and is not a regular file (a terminal, a FIFO, /dev/stdout) is

@@ -6,7 +6,31 @@
 #include "diagonal_score.h"
 #include "stats.h"
 
-const char* const report_end = "[End]\r\n";
+const std::string report_end = std::string(report_end_line) + "\r\n";
+
+const std::vector<format_info>& all_formats() {
+    static const std::vector<format_info> formats = {
+        {report_format::report, "report", "one line per sequence, then [End] (the default)"},
+        {report_format::tsv, "tsv", "tab-separated pairs with ids, lengths, diagonal, overlap, identity,\n  bit score and E-value"},
+        {report_format::blast6, "blast6", "BLAST's 12 tabular columns (outfmt 6)"},
+    };
+    return formats;
+}
+
+const char* format_name(report_format f) {
+    for (const format_info& i : all_formats())
+        if (i.format == f) return i.name;
+    return "?";
+}
+
+bool parse_format(std::string_view name, report_format& f) {
+    for (const format_info& i : all_formats())
+        if (name == i.name) {
+            f = i.format;
+            return true;
+        }
+    return false;
+}
 
 std::string report_line(std::size_t h, long long k, std::int64_t score) {
     return std::to_string(h) + '\t' + std::to_string(k) + '\t' + std::to_string(score) + "\r\n";

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "genome.h"
@@ -15,6 +16,18 @@
 // blast6: the 12 columns of BLAST's tabular output.
 enum class report_format { report, tsv, blast6 };
 
+// Each format's name and what --help says of it (lines after the first
+// are indented under it), in the order --help lists them.
+struct format_info {
+    report_format format;
+    const char* name;
+    const char* help;
+};
+const std::vector<format_info>& all_formats();
+const char* format_name(report_format f);
+// The format called name; false when there is none.
+bool parse_format(std::string_view name, report_format& f);
+
 // The report lines of query h, each "h TAB k TAB score" with a CR LF line
 // end; "h TAB -1 TAB -1000000" when it has no hit. h and the hits' indices
 // are positions in first and second; the lines give indices in their files.
@@ -22,8 +35,9 @@ std::string report_lines(const genome& first, std::size_t h, const genome& secon
                          const std::vector<best_match>& hits);
 // One report line.
 std::string report_line(std::size_t h, long long k, std::int64_t score);
-// The line that ends a report, line end included.
-extern const char* const report_end;
+// The line that ends a report, and the same with its line end.
+constexpr std::string_view report_end_line = "[End]";
+extern const std::string report_end;
 
 // What a tabular line needs beside the pair.
 struct report_context {

@@ -158,6 +158,7 @@ error sweep(const genome& first, const genome& second, std::int32_t mld, const k
             room.notify_all();
             lock.unlock();
             failed = emit(h, taken.hits, taken.text);
+            if (!failed && opt.progress) opt.progress(h + 1);
         }
         if (!failed && opt.idle) failed = opt.idle();
     } catch (...) {
@@ -173,4 +174,25 @@ error sweep(const genome& first, const genome& second, std::int32_t mld, const k
     if (thrown) std::rethrow_exception(thrown);
     if (!failed && target_best) *target_best = best_query->result();
     return failed;
+}
+
+error reciprocal_sweep(const genome& first, const genome& second, std::int32_t mld, const kernel_info& kernel,
+                       const sweep_options& opt, const hits_fn& emit) {
+    sweep_options each = opt;
+    each.top = 1;
+    each.render = nullptr;
+    std::vector<best_match> best_target(genome_size(first), best_match{-1, no_score}), best_query;
+    const error failed = sweep(first, second, mld, kernel, each,
+        [&](std::size_t h, const std::vector<best_match>& hits, const std::string&) {
+            if (!hits.empty()) best_target[h] = hits.front();
+            return error{};
+        },
+        &best_query);
+    if (failed) return failed;
+    for (std::size_t h = 0; h < best_target.size(); ++h) {
+        const best_match& b = best_target[h];
+        if (b.index < 0 || best_query[static_cast<std::size_t>(b.index)].index != static_cast<long long>(h)) continue;
+        if (error e = emit(h, {b}, opt.render ? opt.render(h, {b}) : std::string())) return e;
+    }
+    return opt.idle ? opt.idle() : error{};
 }

@@ -28,6 +28,8 @@ struct sweep_options {
     // The least score query h reports, by the caller's cut-offs. May be
     // empty.
     std::function<std::int64_t(std::size_t h)> least_reported;
+    // Told how many queries have been handed on, after each. May be empty.
+    std::function<void(std::size_t done)> progress;
 };
 
 // Receives a query's index, its best targets, best first (empty when no
@@ -42,3 +44,11 @@ using hits_fn = std::function<error(std::size_t, const std::vector<best_match>&,
 // sequence's best query by the same rule (index -1 when it has none).
 error sweep(const genome& first, const genome& second, std::int32_t mld, const kernel_info& kernel,
             const sweep_options& opt, const hits_fn& emit, std::vector<best_match>* target_best = nullptr);
+
+// The reciprocal best pairs of the two genomes: query h with its best
+// target k when h is also k's best query, both by the ranking rule of
+// hits.h. Every pair is scored (no pruning: every target's best query is
+// needed); the pairs are handed to emit in query order, each as its query,
+// its one hit and what opt.render made of it, once the whole sweep is done.
+error reciprocal_sweep(const genome& first, const genome& second, std::int32_t mld, const kernel_info& kernel,
+                       const sweep_options& opt, const hits_fn& emit);

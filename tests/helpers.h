@@ -2,6 +2,7 @@
 // runs of the built binary.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,6 +113,24 @@ inline cli_result run_cli(const std::string& dir, const std::vector<std::string>
     cmd += " 2>" + shell_quote(capture / "err") + " <" + shell_quote(stdin_path);
     const int raw = std::system(cmd.c_str());
     return {read_file(capture / "out"), read_file(capture / "err"), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+}
+
+// Runs pairhunt with args in dir and expects a refusal: nothing on
+// standard output, err on standard error (or, with err_prefix_only, a
+// text that begins with it), and status 1.
+inline void expect_refused(const std::string& dir, const std::vector<std::string>& args, const std::string& err,
+                           bool err_prefix_only = false) {
+    std::string line;
+    for (const auto& a : args) line += " " + a;
+    SCOPED_TRACE("pairhunt" + line);
+    const cli_result r = run_cli(dir, args);
+    EXPECT_EQ(r.out, "");
+    if (err_prefix_only) {
+        EXPECT_EQ(r.err.substr(0, err.size()), err);
+    } else {
+        EXPECT_EQ(r.err, err);
+    }
+    EXPECT_EQ(r.status, 1);
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

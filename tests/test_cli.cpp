@@ -94,12 +94,7 @@ TEST(Cli, InputFailuresEndWithStatusOneAndNoReport) {
         {{"headers", "good", "20"}, ""},
         {{"good", "headers", "20"}, ""},
     };
-    for (const auto& c : cases) {
-        cli_result r = run_cli(dir.path(), c.args);
-        EXPECT_EQ(r.out, "") << c.args[0];
-        EXPECT_EQ(r.err, c.err) << c.args[0];
-        EXPECT_EQ(r.status, 1) << c.args[0];
-    }
+    for (const auto& c : cases) expect_refused(dir.path(), c.args, c.err);
 }
 
 TEST(Cli, ResponseFilesSupplyArguments) {
@@ -229,12 +224,7 @@ TEST(Cli, MisplacedOrIdleOptionsAreRefused) {
         {{"--merge", "--fasta", "1"}, "pairhunt: --fasta has no effect with --merge\r\n"},
         {{"--merge", "--part", "1/2", "1"}, "pairhunt: --part has no effect with --merge\r\n"},
     };
-    for (const auto& c : cases) {
-        cli_result r = run_cli(dir.path(), c.args);
-        EXPECT_EQ(r.out, "") << c.args.back();
-        EXPECT_EQ(r.err, c.err) << c.args.back();
-        EXPECT_EQ(r.status, 1) << c.args.back();
-    }
+    for (const auto& c : cases) expect_refused(dir.path(), c.args, c.err);
     for (const std::vector<std::string>& args : {std::vector<std::string>{"1", "2", "50", "extra", "-5", "-"},
                                                  {"1", "2", "50", "--format", "tsv", "--header", "x"}}) {
         cli_result r = run_cli(dir.path(), args);

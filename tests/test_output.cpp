@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "helpers.h"
+#include "support.h"
 #include "diagonal_score.h"
 
 namespace {
@@ -100,19 +101,13 @@ TEST(Output, CutoffsKeepOnlyHitsThatPass) {
         r = run_cli(dir.path(), args);
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), std::count(got.begin(), got.end(), '\n')) << c.args[1];
     }
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"q", "t", "50", "--evalue", "1"},
-                                                 {"q", "t", "50", "--min-score", "1", "--top", "2"}}) {
-        const cli_result r = run_cli(dir.path(), args);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err.rfind("pairhunt: --", 0), 0u);
-        EXPECT_NE(r.err.find("has no effect on the default report"), std::string::npos) << r.err;
-        EXPECT_EQ(r.status, 1);
-    }
-    for (const char* bad : {"-1", "x", "1e999", ""}) {
-        const cli_result r = run_cli(dir.path(), {"q", "t", "50", "--format", "tsv", "--evalue", bad});
-        EXPECT_EQ(r.err, std::string("pairhunt: --evalue takes a number of at least 0, not '") + bad + "'\r\n");
-        EXPECT_EQ(r.status, 1);
-    }
+    expect_refused(dir.path(), {"q", "t", "50", "--evalue", "1"},
+                   "pairhunt: --evalue has no effect on the default report, whose lines are fixed: use --format tsv or blast6\r\n");
+    expect_refused(dir.path(), {"q", "t", "50", "--min-score", "1", "--top", "2"},
+                   "pairhunt: --min-score has no effect on the default report, whose lines are fixed: use --format tsv or blast6\r\n");
+    for (const char* bad : {"-1", "x", "1e999", ""})
+        expect_refused(dir.path(), {"q", "t", "50", "--format", "tsv", "--evalue", bad},
+                       std::string("pairhunt: --evalue takes a number of at least 0, not '") + bad + "'\r\n");
 }
 
 // Top hits and reciprocal pairs of a random pair of genomes against a
@@ -124,23 +119,24 @@ TEST(Output, TopAndReciprocalMatchBruteForce) {
     write_file(dir / "1", as_genome_file(first, "q"));
     write_file(dir / "2", as_genome_file(second, "t"));
     const std::int32_t mld = 30;
-    std::vector<std::vector<std::pair<std::int64_t, std::size_t>>> ranked(first.size());
-    std::vector<std::pair<std::int64_t, long long>> best_query(second.size(), {no_score, -1});
+    std::vector<std::vector<std::int64_t>> scores(first.size());
+    std::vector<best_match> best_query(second.size(), best_match{-1, no_score});
     for (std::size_t h = 0; h < first.size(); ++h)
         for (std::size_t k = 0; k < second.size(); ++k) {
-            const std::int64_t v = fasta_score(first[h], second[k], mld);
-            if (v > no_score) ranked[h].push_back({v, k});
-            if (v > best_query[k].first) best_query[k] = {v, static_cast<long long>(h)};
+            scores[h].push_back(fasta_score(first[h], second[k], mld));
+            if (scores[h][k] > best_query[k].score) best_query[k] = {static_cast<long long>(h), scores[h][k]};
         }
+    auto line = [](std::size_t h, const best_match& b) {
+        return std::to_string(h) + "\t" + std::to_string(b.index) + "\t" + std::to_string(b.score) + "\r\n";
+    };
     std::string top3, reciprocal, reciprocal_pairs;
     for (std::size_t h = 0; h < first.size(); ++h) {
-        std::stable_sort(ranked[h].begin(), ranked[h].end(), [](auto a, auto b) { return a.first > b.first; });
-        if (ranked[h].empty()) top3 += std::to_string(h) + "\t-1\t-1000000\r\n";
-        for (std::size_t i = 0; i < ranked[h].size() && i < 3; ++i)
-            top3 += std::to_string(h) + "\t" + std::to_string(ranked[h][i].second) + "\t" + std::to_string(ranked[h][i].first) + "\r\n";
-        if (!ranked[h].empty() && best_query[ranked[h][0].second].second == static_cast<long long>(h)) {
-            reciprocal += std::to_string(h) + "\t" + std::to_string(ranked[h][0].second) + "\t" + std::to_string(ranked[h][0].first) + "\r\n";
-            reciprocal_pairs += "q" + std::to_string(h) + "\tt" + std::to_string(ranked[h][0].second) + "\n";
+        const std::vector<best_match> top = brute_top(scores[h], 3);
+        if (top.empty()) top3 += line(h, {-1, no_score});
+        for (const best_match& b : top) top3 += line(h, b);
+        if (!top.empty() && best_query[static_cast<std::size_t>(top[0].index)].index == static_cast<long long>(h)) {
+            reciprocal += line(h, top[0]);
+            reciprocal_pairs += "q" + std::to_string(h) + "\tt" + std::to_string(top[0].index) + "\n";
         }
     }
     ASSERT_FALSE(reciprocal.empty());

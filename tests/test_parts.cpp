@@ -137,10 +137,9 @@ TEST(Parts, MergeRefusesWhatIsNotOneWholeRunAndWritesNothing) {
         {{}, "pairhunt: --merge needs the part reports to merge\r\n"},
     };
     for (const auto& c : cases) {
-        const cli_result r = merge(dir, c.args);
-        EXPECT_EQ(r.out, "") << c.err;
-        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
-        EXPECT_EQ(r.status, 1) << c.err;
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "--merge");
+        expect_refused(dir.path(), args, c.err, true);
     }
 }
 
@@ -162,12 +161,7 @@ TEST(Parts, SlicingOptionsRefuseWhatTheyCannotDo) {
         {{"fifo", "a", "20", "--part", "1/2"}, "pairhunt: --part and --target-part read their file twice: 'fifo' is not a regular file\r\n"},
         {{"a", "/dev/stdin", "20", "--target-part", "2/2"}, "pairhunt: --part and --target-part read their file twice: '/dev/stdin' is not a regular file\r\n"},
     };
-    for (const auto& c : cases) {
-        const cli_result r = run_cli(dir.path(), c.args);
-        EXPECT_EQ(r.out, "") << c.args.back();
-        EXPECT_EQ(r.err, c.err) << c.args.back();
-        EXPECT_EQ(r.status, 1) << c.args.back();
-    }
+    for (const auto& c : cases) expect_refused(dir.path(), c.args, c.err);
 }
 
 // The merge reads the parts of one first-genome slice side by side: its

@@ -217,12 +217,7 @@ TEST(ReaderCli, BadInputEndsWithOneMessageAndNoReport) {
         {{"ok", "garbage.gz", "20"}, "pairhunt: 'garbage.gz': corrupt or truncated gzip data\r\n"},
         {{"-", "-", "20"}, "pairhunt: only one genome file can be standard input\r\n"},
     };
-    for (const auto& c : cases) {
-        cli_result r = run_cli(dir.path(), c.args);
-        EXPECT_EQ(r.out, "") << c.args[1];
-        EXPECT_EQ(r.err, c.err) << c.args[1];
-        EXPECT_EQ(r.status, 1) << c.args[1];
-    }
+    for (const auto& c : cases) expect_refused(dir.path(), c.args, c.err);
 }
 
 // A wrapped FASTA file read line by line gets one warning; the report and

@@ -139,6 +139,49 @@ TEST_P(SweepWith, PrunedHitsAreTheUnprunedHits) {
     }
 }
 
+// The reciprocal pairs are those a brute-force join of each query's best
+// target and each target's best query gives, ties included (near copies
+// of one protein, and exact repeats), whatever the thread count.
+TEST_P(SweepWith, ReciprocalPairsMatchBruteForce) {
+    std::mt19937 rng(61);
+    const std::string base = random_protein(rng, 200);
+    std::vector<std::string> queries = random_proteins(rng, 20, 150, 250), targets = random_proteins(rng, 30, 150, 250);
+    for (int i = 0; i < 8; ++i) {
+        std::string v = base.substr(rng() % 10);
+        v[rng() % v.size()] = 'W';
+        (i % 2 ? queries : targets).push_back(v);
+        (i % 2 ? targets : queries).push_back(base);
+    }
+    const genome first = genome_of(queries), second = genome_of(targets);
+    const auto scores = all_scores(first, second, 40);
+    std::vector<best_match> best_query(targets.size(), best_match{-1, no_score});
+    for (std::size_t k = 0; k < targets.size(); ++k)
+        for (std::size_t h = 0; h < queries.size(); ++h)
+            if (scores[h][k] > best_query[k].score) best_query[k] = {static_cast<long long>(h), scores[h][k]};
+    std::string expected;
+    for (std::size_t h = 0; h < queries.size(); ++h) {
+        const std::vector<best_match> top = brute_top(scores[h], 1);
+        if (!top.empty() && best_query[static_cast<std::size_t>(top[0].index)].index == static_cast<long long>(h))
+            expected += std::to_string(h) + ":" + std::to_string(top[0].index) + ":" + std::to_string(top[0].score) + " ";
+    }
+    ASSERT_NE(expected, "");
+    for (int threads : {1, 3}) {
+        sweep_options opt;
+        opt.threads = threads;
+        opt.render = [](std::size_t h, const std::vector<best_match>& hits) {
+            return std::to_string(h) + ":" + std::to_string(hits.at(0).index) + ":" + std::to_string(hits.at(0).score) + " ";
+        };
+        std::string got;
+        EXPECT_FALSE(reciprocal_sweep(first, second, 40, kernel(), opt,
+            [&](std::size_t, const std::vector<best_match>& hits, const std::string& text) {
+                EXPECT_EQ(hits.size(), 1u);
+                got += text;
+                return error{};
+            }));
+        EXPECT_EQ(got, expected) << "threads " << threads;
+    }
+}
+
 FOR_EVERY_KERNEL(SweepWith);
 
 TEST(Sweep, StopsAtTheFirstFailureAndReturnsIt) {
