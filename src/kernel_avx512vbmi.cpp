@@ -112,10 +112,12 @@ void diag_batch_avx512vbmi(const batch_view& b) {
     const bool stopping = may_stop(b.floor, b.q_best);
     if (stopping) {
         // Each lane's end overhang on diagonal d is |d - (n - m)|: the least
-        // of them over the lanes taking part.
+        // of them over the lanes taking part. Lanes usually come shortest
+        // first: taken from the last, their offsets come in the order the
+        // sort wants, and it costs one pass.
         std::int64_t offsets[batch_lanes];
         int count = 0;
-        for (int j = 0; j < batch_lanes; ++j)
+        for (int j = batch_lanes - 1; j >= 0; --j)
             if (b.lo[j] <= b.hi[j]) offsets[count++] = b.n - b.m[j];
         least_end_gaps(offsets, count, d_lo, d_hi, end_gap);
     }
