@@ -42,6 +42,39 @@ error slice_of(const option_def& self, const std::string& value, run_options& op
     return {};
 }
 
+// The E-value cut-off of tsv and blast6 when none is given.
+constexpr const char* default_evalue = "1e-3";
+
+// An E-value as its natural logarithm: any or inf (either case) for no
+// limit, or a number of at least 0, however small (1e-400 is read as
+// e^-921.0, not as 0).
+bool parse_evalue(const std::string& text, double& log_e) {
+    std::string lower;
+    for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "any" || lower == "inf" || lower == "infinity") {
+        log_e = std::numeric_limits<double>::infinity();
+        return true;
+    }
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')) return false;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (*end || !(value >= 0) || value == HUGE_VAL) return false;
+    if (value > 0 && std::isnormal(value)) {
+        log_e = std::log(value);
+        return true;
+    }
+    // Zero, or below the smallest normal double: from the mantissa and
+    // the exponent apart.
+    const std::size_t e = lower.find('e');
+    const double mantissa = std::strtod(text.substr(0, e).c_str(), nullptr);
+    if (mantissa == 0 || e == std::string::npos) {
+        log_e = -std::numeric_limits<double>::infinity();
+        return true;
+    }
+    log_e = std::log(mantissa) + std::strtod(text.c_str() + e + 1, nullptr) * std::log(10.0);
+    return true;
+}
+
 // The formats and what each writes, as --help shows them; their names, as
 // a message lists them.
 std::string formats_help() {
@@ -72,13 +105,11 @@ const option_def options[] = {
     {"--header", nullptr, nullptr, comparing, "with --format tsv: a first line of column names", flag<&run_options::header>},
     {"--top", nullptr, "K", any_mode, "the K best matches of each sequence, best first",
      [](const option_def& self, const std::string& v, run_options& opt) { return whole(self, v, 1, most_top, opt.top); }},
-    {"--evalue", nullptr, "E", comparing, "with tsv or blast6: only hits with an E-value of at most E",
+    {"--evalue", nullptr, "E", comparing,
+     "with tsv or blast6: only hits with an E-value of at most E (default 1e-3;\nany or inf: every hit)",
      [](const option_def& self, const std::string& v, run_options& opt) -> error {
-         char* end = nullptr;
-         const double e = std::strtod(v.c_str(), &end);
-         if (v.empty() || *end || !(e >= 0) || e == HUGE_VAL)
-             return fail(std::string(self.name) + " takes a number of at least 0, not '" + v + "'");
-         opt.cut.max_evalue = e;
+         if (!parse_evalue(v, opt.cut.log_max_evalue))
+             return fail(std::string(self.name) + " takes a number of at least 0, or any, not '" + v + "'");
          opt.evalue_text = v;
          return {};
      }},
@@ -203,6 +234,12 @@ error parse_options(const std::vector<std::string>& args, run_options& opt) {
     if (opt.format == report_format::report && (!opt.evalue_text.empty() || !opt.min_score_text.empty()))
         return fail(std::string(opt.evalue_text.empty() ? "--min-score" : "--evalue") +
                     " has no effect on the default report, whose lines are fixed: use --format tsv or blast6");
+    // Tabular lines, which have no fixed layout to keep, leave out hits that
+    // mean nothing unless told otherwise.
+    if (opt.format != report_format::report && opt.evalue_text.empty()) {
+        parse_evalue(default_evalue, opt.cut.log_max_evalue);
+        opt.evalue_text = default_evalue;
+    }
     if (opt.reciprocal && opt.top > 1) return fail("--reciprocal keeps best hits only: it cannot be combined with --top");
     if (opt.reciprocal && (opt.part.n > 1 || opt.target_part.n > 1))
         return fail("--reciprocal needs both whole genomes: it cannot be combined with --part or --target-part");

@@ -19,7 +19,7 @@ struct run_options {
     std::string kernel;                   // empty: the fastest this CPU runs
     report_format format = report_format::report;
     cutoffs cut;                          // --evalue, --min-score
-    std::string evalue_text, min_score_text;  // as given, for a part's provenance
+    std::string evalue_text, min_score_text;  // as given (tsv and blast6: the default), for provenance
     std::size_t top = 0;                  // 0: only the best match
     slice part, target_part;              // of the first and second genome
     bool as_part = false;                 // --part or --target-part given

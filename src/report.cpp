@@ -67,7 +67,7 @@ std::string tabular_line(report_format format, const report_context& c, std::siz
     const double identity =
         d.overlap ? 100.0 * static_cast<double>(d.identical) / static_cast<double>(d.overlap) : 0.0;
     const std::string evalue =
-        printed("%.2e", e_value(hit.score, static_cast<std::int64_t>(s.size()), c.second_residues));
+        e_value_text(log_e_value(hit.score, static_cast<std::int64_t>(s.size()), c.second_residues));
     const std::string bits = printed("%.1f", bit_score(hit.score));
     const std::string query = id_of(c.first, h), target = id_of(c.second, static_cast<std::size_t>(hit.index));
     if (format == report_format::blast6) {
@@ -89,22 +89,21 @@ std::string tsv_header() {
     return "query\ttarget\tscore\tquery_length\ttarget_length\tdiagonal\toverlap\tidentity\tbits\tevalue\n";
 }
 
-bool passes(const report_context& c, std::size_t h, const best_match& hit, const cutoffs& cut) {
-    if (hit.score < cut.min_score) return false;
-    if (cut.max_evalue == std::numeric_limits<double>::infinity()) return true;
-    const auto n = static_cast<std::int64_t>(genome_seq(c.first, h).size());
-    return e_value(hit.score, n, c.second_residues) <= cut.max_evalue;
-}
-
 std::int64_t least_passing_score(const report_context& c, std::size_t h, const cutoffs& cut) {
-    std::int64_t least = std::max<std::int64_t>(cut.min_score, no_score + 1);
-    if (cut.max_evalue == std::numeric_limits<double>::infinity()) return least;
-    // E(S) <= E0 from S = (ln(K n M) - ln E0) / lambda on; two less, for
-    // the rounding of the logarithms.
-    const auto n = static_cast<double>(genome_seq(c.first, h).size());
-    const double x = (std::log(karlin_k * n * static_cast<double>(c.second_residues)) - std::log(cut.max_evalue)) /
-                     karlin_lambda;
-    if (!(x > -1e15)) return least;
-    const double clamped = std::min(x, 1e15);
-    return std::max(least, static_cast<std::int64_t>(std::ceil(clamped)) - 2);
+    const std::int64_t least = std::max<std::int64_t>(cut.min_score, no_score + 1);
+    // A score no pair reaches, kept far from the 64-bit limits.
+    constexpr std::int64_t unreachable = std::numeric_limits<std::int64_t>::max() / 4;
+    if (cut.log_max_evalue == std::numeric_limits<double>::infinity()) return least;
+    if (cut.log_max_evalue == -std::numeric_limits<double>::infinity()) return unreachable;
+    // log E(S) falls as S grows: from the root of log E(S) = log E0, step
+    // to the least whole score that passes by the very test that prints.
+    const auto n = static_cast<std::int64_t>(genome_seq(c.first, h).size());
+    auto e_passes = [&](std::int64_t score) { return log_e_value(score, n, c.second_residues) <= cut.log_max_evalue; };
+    const double root = (log_e_value(0, n, c.second_residues) - cut.log_max_evalue) / karlin_lambda;
+    if (!(root < 1e15)) return unreachable;
+    if (!(root > -1e15)) return least;
+    auto score = static_cast<std::int64_t>(std::ceil(root));
+    while (!e_passes(score)) ++score;
+    while (e_passes(score - 1)) --score;
+    return std::max(least, score);
 }

@@ -57,12 +57,18 @@ std::string tabular_line(report_format format, const report_context& c, std::siz
 // The line of column names (tsv only).
 std::string tsv_header();
 
-// Hits kept in tabular output: E-value at most max_evalue, score at least
-// min_score.
+// Hits kept in tabular output: E-value at most the one whose logarithm is
+// log_max_evalue (+infinity: no limit; -infinity, an E-value of 0: none
+// passes), score at least min_score.
 struct cutoffs {
-    double max_evalue = std::numeric_limits<double>::infinity();
+    double log_max_evalue = std::numeric_limits<double>::infinity();
     std::int64_t min_score = std::numeric_limits<std::int64_t>::min();
 };
-bool passes(const report_context& c, std::size_t h, const best_match& hit, const cutoffs& cut);
-// A score that query h needs at least to pass: every score below it fails.
+// The least score with which a hit of query h passes the cut-offs: every
+// score below it fails, every score at or above it passes. What pruning
+// takes as its floor and what decides which lines are written, so that
+// both agree.
 std::int64_t least_passing_score(const report_context& c, std::size_t h, const cutoffs& cut);
+inline bool passes(const report_context& c, std::size_t h, const best_match& hit, const cutoffs& cut) {
+    return hit.score >= least_passing_score(c, h, cut);
+}

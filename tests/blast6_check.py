@@ -16,7 +16,7 @@ except ImportError:
     sys.exit(1 if os.environ.get("PAIRHUNT_REQUIRE_ALL") else 77)
 
 binary, examples = sys.argv[1:3]
-out = subprocess.run([binary, "--fasta", "--format", "blast6", "--top", "3",
+out = subprocess.run([binary, "--fasta", "--format", "blast6", "--top", "3", "--evalue", "any",
                       os.path.join(examples, "genome_a.faa.gz"), os.path.join(examples, "genome_b.faa.gz"), "30"],
                      check=True, capture_output=True).stdout.decode()
 lines = out.splitlines()

@@ -27,13 +27,13 @@ TEST(Output, TsvAndBlast6ColumnsOnSmallFixtures) {
         std::vector<std::string> args;
         std::string out;
     } cases[] = {
-        {{"q", "t", "50", "--format", "tsv", "--header"},
+        {{"q", "t", "50", "--format", "tsv", "--header", "--evalue", "any"},
          "query\ttarget\tscore\tquery_length\ttarget_length\tdiagonal\toverlap\tidentity\tbits\tevalue\n"
          "q1\tt1\t30\t4\t4\t0\t4\t100.0\t16.6\t3.51e-04\n"
          // AA against A: diagonals 0 and 1 both score 0; the first is reported.
          "1\t2\t0\t2\t1\t0\t1\t100.0\t2.9\t2.41e+00\n"
          "2\tt1\t30\t4\t4\t0\t4\t100.0\t16.6\t3.51e-04\n"},
-        {{"q", "t", "50", "--format=tsv", "--top", "2"},
+        {{"q", "t", "50", "--format=tsv", "--top", "2", "--evalue=inf"},
          "q1\tt1\t30\t4\t4\t0\t4\t100.0\t16.6\t3.51e-04\n"
          "q1\tt0\t20\t4\t4\t0\t4\t75.0\t12.1\t8.41e-03\n"
          "1\t2\t0\t2\t1\t0\t1\t100.0\t2.9\t2.41e+00\n"
@@ -41,9 +41,9 @@ TEST(Output, TsvAndBlast6ColumnsOnSmallFixtures) {
          "2\tt1\t30\t4\t4\t0\t4\t100.0\t16.6\t3.51e-04\n"
          "2\tt0\t20\t4\t4\t0\t4\t75.0\t12.1\t8.41e-03\n"},
         // A query with no comparable target is left out.
-        {{"q", "t", "0", "--format", "tsv"},
+        {{"q", "t", "0", "--format", "tsv", "--evalue", "ANY"},
          "q1\tt1\t30\t4\t4\t0\t4\t100.0\t16.6\t3.51e-04\n2\tt1\t30\t4\t4\t0\t4\t100.0\t16.6\t3.51e-04\n"},
-        {{"q", "t", "50", "--format", "blast6", "--top", "2"},
+        {{"q", "t", "50", "--format", "blast6", "--top", "2", "--evalue", "any"},
          "q1\tt1\t100.000\t4\t0\t0\t1\t4\t1\t4\t3.51e-04\t16.6\n"
          "q1\tt0\t75.000\t4\t1\t0\t1\t4\t1\t4\t8.41e-03\t12.1\n"
          "1\t2\t100.000\t1\t0\t0\t1\t1\t1\t1\t2.41e+00\t2.9\n"
@@ -61,7 +61,7 @@ TEST(Output, TsvAndBlast6ColumnsOnSmallFixtures) {
     // mismatches, P-G and D-E, on diagonal 0 (25).
     write_file(dir / "q2", ">a\nAWCD\n>b\nPWCDE\n");
     write_file(dir / "t2", ">x\nWCD\n>y\nGWCEE\n");
-    const cli_result r = run_cli(dir.path(), {"q2", "t2", "50", "--format", "blast6"});
+    const cli_result r = run_cli(dir.path(), {"q2", "t2", "50", "--format", "blast6", "--evalue", "any"});
     EXPECT_EQ(r.out,
               "a\tx\t100.000\t3\t0\t0\t2\t4\t1\t3\t3.96e-03\t13.0\n"
               "b\ty\t60.000\t5\t2\t0\t1\t5\t1\t5\t1.91e-03\t14.4\n");
@@ -77,10 +77,12 @@ TEST(Output, CutoffsKeepOnlyHitsThatPass) {
         std::vector<std::string> args;
         std::string out;
     } cases[] = {
-        {{"--top", "3", "--min-score", "20"}, "q1\tt1\t30\nq1\tt0\t20\n"},
-        {{"--top", "3", "--min-score=21"}, "q1\tt1\t30\n"},
+        {{"--top", "3", "--min-score", "20", "--evalue", "any"}, "q1\tt1\t30\nq1\tt0\t20\n"},
+        {{"--top", "3", "--min-score=21", "--evalue", "inf"}, "q1\tt1\t30\n"},
         {{"--top", "3", "--evalue", "1e-2"}, "q1\tt1\t30\nq1\tt0\t20\n"},
         {{"--top", "3", "--evalue", "1e-3"}, "q1\tt1\t30\n"},
+        // The default cut-off of tsv and blast6 is 1e-3 (t0 scores 8.41e-03).
+        {{"--top", "3"}, "q1\tt1\t30\n"},
         {{"--evalue", "10", "--min-score", "-4"}, "q1\tt1\t30\nq2\tt2\t0\n"},
         {{"--evalue", "0"}, ""},
     };
@@ -107,7 +109,53 @@ TEST(Output, CutoffsKeepOnlyHitsThatPass) {
                    "pairhunt: --min-score has no effect on the default report, whose lines are fixed: use --format tsv or blast6\r\n");
     for (const char* bad : {"-1", "x", "1e999", ""})
         expect_refused(dir.path(), {"q", "t", "50", "--format", "tsv", "--evalue", bad},
-                       std::string("pairhunt: --evalue takes a number of at least 0, not '") + bad + "'\r\n");
+                       std::string("pairhunt: --evalue takes a number of at least 0, or any, not '") + bad + "'\r\n");
+}
+
+// E-values come from their logarithm: one that exp() would take below the
+// smallest normal double prints as 0.0, and the cut-offs decide both what
+// pruning skips and what is printed, so that --no-prune prints the same
+// bytes at an E-value cut-off of 0 or below the smallest normal double.
+TEST(Output, EValuesNeverUnderflowAndCutOffsAgreeWithPruning) {
+    const scratch_dir dir;
+    std::mt19937 rng(12);
+    const std::string protein = random_protein(rng, 1200);
+    write_file(dir / "long", ">p\n" + protein + "\n");
+    write_file(dir / "w214", std::string(214, 'W') + "\n");
+    write_file(dir / "w213a", std::string(213, 'W') + "A\n");
+    write_file(dir / "w213a_a300", std::string(213, 'W') + "A\n" + std::string(300, 'A') + "\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string out;  // the E-value column of each line
+    } cases[] = {
+        // 1,200 identical residues: E = e^-1916, far below 1e-180.
+        {{"long", "long", "0", "--format", "tsv"}, "0.0\n"},
+        // 214 W score 2354: E = 1.1e-321, a subnormal double.
+        {{"w214", "w214", "0", "--format", "tsv", "--evalue", "0"}, ""},
+        {{"w214", "w214", "0", "--format", "tsv", "--evalue", "1e-322"}, ""},
+        {{"w214", "w214", "0", "--format", "tsv", "--evalue", "1e-320"}, "0.0\n"},
+        // 213 W and an A score 2347 against themselves: E = 5.3e-320.
+        {{"w213a", "w213a_a300", "0", "--format", "blast6", "--evalue", "1e-320", "--top", "2"}, ""},
+        {{"w213a", "w213a_a300", "0", "--format", "blast6", "--evalue", "1e-319", "--top", "2"}, "0.0\n"},
+        {{"w213a", "w213a_a300", "0", "--format", "blast6", "--evalue", "0e0", "--top", "2"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> unpruned = c.args;
+        unpruned.push_back("--no-prune");
+        const cli_result pruned = run_cli(dir.path(), c.args), full = run_cli(dir.path(), unpruned);
+        EXPECT_EQ(pruned.out, full.out) << c.args[5];
+        EXPECT_EQ(pruned.status, 0);
+        std::string evalues;
+        for (std::size_t at = 0; at < pruned.out.size(); at = pruned.out.find('\n', at) + 1) {
+            const std::size_t end = pruned.out.find('\n', at);
+            std::size_t field = at;
+            // The E-value is the last tsv column and the 11th of blast6.
+            for (int tabs = c.args[4] == "tsv" ? 9 : 10; tabs > 0; --tabs) field = pruned.out.find('\t', field) + 1;
+            evalues += pruned.out.substr(field, pruned.out.find_first_of("\t\n", field) - field) + "\n";
+            ASSERT_NE(end, std::string::npos);
+        }
+        EXPECT_EQ(evalues, c.out) << c.args[0] << " " << c.args.back();
+    }
 }
 
 // Top hits and reciprocal pairs of a random pair of genomes against a
@@ -148,7 +196,7 @@ TEST(Output, TopAndReciprocalMatchBruteForce) {
         EXPECT_EQ(r.status, 0);
     }
     // The tsv form names the same pairs.
-    cli_result r = run_cli(dir.path(), {"1", "2", "30", "--reciprocal", "--format", "tsv"});
+    cli_result r = run_cli(dir.path(), {"1", "2", "30", "--reciprocal", "--format", "tsv", "--evalue", "any"});
     std::string pairs;
     for (std::size_t at = 0; at < r.out.size();) {
         const std::size_t tab = r.out.find('\t', r.out.find('\t', at) + 1), end = r.out.find('\n', at);
@@ -156,6 +204,42 @@ TEST(Output, TopAndReciprocalMatchBruteForce) {
         at = end + 1;
     }
     EXPECT_EQ(pairs, reciprocal_pairs);
+}
+
+// Reciprocity is decided on the scores, and the cut-offs then filter the
+// pairs: the pairs of --reciprocal with a cut-off are those of
+// --reciprocal without one whose line a best-hit run with the cut-off
+// prints too.
+TEST(Output, CutOffsFilterReciprocalPairsAfterTheJoin) {
+    std::mt19937 rng(41);
+    std::vector<std::string> first = random_proteins(rng, 30, 40, 200), second = random_proteins(rng, 30, 40, 200);
+    for (int i = 0; i < 12; ++i) {  // homologs of falling identity
+        std::string copy = first[static_cast<std::size_t>(i)];
+        for (int k = 0; k < 6 * i; ++k) copy[rng() % copy.size()] = "ACDEFGHIKLMNPQRSTVWY"[rng() % 20];
+        second[static_cast<std::size_t>(2 * i)] = copy;
+    }
+    const scratch_dir dir;
+    write_file(dir / "1", as_genome_file(first, "q"));
+    write_file(dir / "2", as_genome_file(second, "t"));
+    auto lines = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = {"1", "2", "40", "--format", "tsv"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const cli_result r = run_cli(dir.path(), args);
+        EXPECT_EQ(r.status, 0);
+        std::vector<std::string> out;
+        for (std::size_t at = 0; at < r.out.size(); at = r.out.find('\n', at) + 1)
+            out.push_back(r.out.substr(at, r.out.find('\n', at) - at));
+        return out;
+    };
+    const std::vector<std::string> every = lines({"--reciprocal", "--evalue", "any"});
+    for (const char* cut : {"1e-3", "1e-12", "1e-30"}) {
+        const std::vector<std::string> best = lines({"--evalue", cut});
+        std::vector<std::string> expected;
+        for (const std::string& l : every)
+            if (std::find(best.begin(), best.end(), l) != best.end()) expected.push_back(l);
+        EXPECT_LT(expected.size(), every.size()) << cut;
+        EXPECT_EQ(lines({"--reciprocal", "--evalue", cut}), expected) << cut;
+    }
 }
 
 // What the terminal shows of a run of pairhunt on the examples, with

@@ -77,7 +77,7 @@ TEST(Parts, APartSaysWhatItHolds) {
         {{"1", "2", "0", "--target-part", "1/5"}, "0\t-1\t-1000000\r\n1\t-1\t-1000000\r\n2\t-1\t-1000000\r\n[End]\r\n"},
         // The E-value counts all 7 residues of the second genome, not the
         // 1 of its slice: 0.134 * 1 * 7 * exp(-0.3176 * 11).
-        {{"1", "2", "0", "--part", "3/3", "--target-part", "1/3", "--format", "tsv"},
+        {{"1", "2", "0", "--part", "3/3", "--target-part", "1/3", "--format", "tsv", "--evalue", "any"},
          "2\t0\t11\t2\t0\t11\t1\t1\t0\t1\t100.0\t7.9\t2.85e-02\n#pairhunt-end\n"},
     };
     for (const auto& c : cases) {

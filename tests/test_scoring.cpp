@@ -214,8 +214,23 @@ TEST(Statistics, LambdaSolvesTheBackgroundEquation) {
 TEST(Statistics, BitScoreAndEValue) {
     // (0.3176 * 100 - ln 0.134) / ln 2 and 0.134 * 300 * 1e6 * exp(-31.76).
     EXPECT_NEAR(bit_score(100), 48.7197, 1e-3);
-    EXPECT_NEAR(e_value(100, 300, 1000000) / 6.4719e-7, 1.0, 1e-3);
-    EXPECT_EQ(e_value(100000, 300, 1000000), 0.0);  // underflows to 0
+    EXPECT_NEAR(std::exp(log_e_value(100, 300, 1000000)) / 6.4719e-7, 1.0, 1e-3);
+    // Far past where exp(-lambda S) underflows, the logarithm is exact.
+    EXPECT_NEAR(log_e_value(100000, 300, 1000000), std::log(0.134 * 300 * 1e6) - 31760.0, 1e-9);
+}
+
+// E-values print as %.2e, and as 0.0 below 1e-180, never as a subnormal
+// number or 0.00e+00, which awk reads as text or as no hit at all.
+TEST(Statistics, EValueText) {
+    const struct {
+        double log_e;
+        const char* text;
+    } cases[] = {
+        {std::log(6.4719e-7), "6.47e-07"},   {std::log(2.5), "2.50e+00"},
+        {std::log(1.01e-180), "1.01e-180"},  {std::log(0.99e-180), "0.0"},
+        {std::log(1e-300) - 100, "0.0"},     {-40000, "0.0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(e_value_text(c.log_e), c.text) << c.log_e;
 }
 
 struct pair_case {
