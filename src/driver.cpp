@@ -28,11 +28,12 @@ error write_to(std::FILE* f, std::string_view bytes) {
     return {};
 }
 
-// Writes lines with CR LF line ends to stdout.
+// Writes lines with LF line ends to stdout: what the report's layout does
+// not fix takes the line end scripts expect.
 error write_lines(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines)
-        if (int err = write_line(stdout, line)) return not_written(err);
-    return {};
+    std::string text;
+    for (const std::string& line : lines) text += line + '\n';
+    return write_to(stdout, text);
 }
 
 error usage() {
@@ -59,8 +60,10 @@ error resolve_kernel(const std::string& name, const kernel_info*& kernel) {
 // Reads slice part of a genome file into g: all of it for 1/1, otherwise
 // the file is read twice, once to count its sequences and once to keep the
 // slice, so it must be a file that can be read twice. A file with no
-// sequence at all fails without a word.
-error load_slice(const std::string& name, genome& g, const read_options& how, slice part, genome_file_info& info) {
+// sequence at all fails, naming the file when say_empty is set and
+// without a word otherwise.
+error load_slice(const std::string& name, genome& g, const read_options& how, slice part, bool say_empty,
+                 genome_file_info& info) {
     read_options mine = how;
     if (part.n > 1) {
         if (name == "-") return fail("--part and --target-part read their file twice: it cannot be standard input");
@@ -75,17 +78,32 @@ error load_slice(const std::string& name, genome& g, const read_options& how, sl
         std::tie(mine.keep_from, mine.keep_to) = slice_bounds(part, info.sequences);
     }
     if (error e = read_genome(name, g, mine, info)) return e;
-    if (info.sequences == 0) return fail_quietly();
+    if (info.sequences == 0) return say_empty ? fail("'" + name + "' holds no sequence") : fail_quietly();
     g.offset = mine.keep_from;
     return {};
 }
 
-// Says when a file read line by line looks like wrapped FASTA, which
-// --fasta would have read as whole records.
-void warn_if_wrapped(const run_options& opt, const std::string& name, const genome_file_info& info) {
-    if (info.looks_wrapped && !opt.fasta && !opt.quiet)
+// What a genome file looks like, beside what it was read as: wrapped
+// FASTA read line by line, or nucleotides. The default report keeps its
+// lines and only warns; tsv and blast6, which have no layout to keep,
+// refuse unless an option says what is meant.
+error check_input(const run_options& opt, const std::string& name, const genome_file_info& info) {
+    const bool tabular = opt.format != report_format::report;
+    if (info.looks_wrapped && !opt.fasta && !opt.lines) {
+        if (tabular)
+            return fail("'" + name + "' looks like FASTA with wrapped lines: give --fasta to join each record's lines, "
+                        "or --lines to read each line as a sequence");
         say("warning: '" + name +
             "' looks like FASTA with wrapped lines; each line is read as a sequence (use --fasta to join them)");
+    }
+    if (looks_like_nucleotides(info) && !opt.any_letters) {
+        const std::string what = "'" + name + "' looks like nucleotides, not protein (" +
+                                 std::to_string(info.nucleotide_letters * 100 / info.letters) +
+                                 "% of its letters are A, C, G, T, U or N)";
+        if (tabular) return fail(what + ": pairhunt compares proteins (--any-letters to go on)");
+        say("warning: " + what + "; BLOSUM62 scores of nucleotides mean little");
+    }
+    return {};
 }
 
 // The two genomes of a comparison, as far as the run's slices go.
@@ -98,11 +116,10 @@ error read_inputs(const run_options& opt, inputs& in) {
     read_options how;
     how.format = opt.fasta ? genome_format::fasta : genome_format::lines;
     how.keep_ids = opt.format != report_format::report;
-    if (error e = load_slice(opt.positional[0], in.first, how, opt.part, in.first_file)) return e;
-    warn_if_wrapped(opt, opt.positional[0], in.first_file);
-    if (error e = load_slice(opt.positional[1], in.second, how, opt.target_part, in.second_file)) return e;
-    warn_if_wrapped(opt, opt.positional[1], in.second_file);
-    return {};
+    if (error e = load_slice(opt.positional[0], in.first, how, opt.part, opt.any_option, in.first_file)) return e;
+    if (error e = check_input(opt, opt.positional[0], in.first_file)) return e;
+    if (error e = load_slice(opt.positional[1], in.second, how, opt.target_part, opt.any_option, in.second_file)) return e;
+    return check_input(opt, opt.positional[1], in.second_file);
 }
 
 // The first line of a part report: its slices, and all that the parts of

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -117,7 +118,7 @@ struct genome_builder {
     std::string id;           // of the last header
     bool in_record = false, record_kept = false;
     std::size_t record_length = 0;
-    std::uint64_t residues = 0;
+    std::uint64_t residues = 0, letters = 0, nucleotide_letters = 0;
     error failed;
     // Line by line, the shape of each record's lines: how many, the first
     // one's width, the last one's, and whether all but the last share it.
@@ -139,7 +140,7 @@ struct genome_builder {
     void close_watch() {
         if (rec_lines >= 2) {
             ++multi_line_records;
-            if (rec_regular && last_width <= rec_width) {
+            if (rec_regular && last_width <= rec_width && rec_width >= min_wrap_width) {
                 if (wrapped_records == 0) wrap_width = rec_width;
                 if (rec_width == wrap_width) ++wrapped_records;
             }
@@ -150,8 +151,24 @@ struct genome_builder {
 
     bool looks_wrapped() const { return wrapped_records >= 2 && 2 * wrapped_records >= multi_line_records; }
 
+    // Counts the letters of sequence bytes, and those that spell nucleotides.
+    void count_letters(std::string_view bytes) {
+        static const std::array<std::uint8_t, 256> kind = [] {
+            std::array<std::uint8_t, 256> k{};
+            for (int c = 'A'; c <= 'Z'; ++c) k[c] = k[c + 32] = 1;
+            for (char c : std::string_view("ACGTUN")) k[static_cast<unsigned char>(c)] = k[static_cast<unsigned char>(c) + 32] = 2;
+            return k;
+        }();
+        for (char c : bytes) {
+            const std::uint8_t k = kind[static_cast<unsigned char>(c)];
+            letters += k != 0;
+            nucleotide_letters += k == 2;
+        }
+    }
+
     void add_sequence(std::string_view seq, const std::string& seq_id) {
         residues += seq.size();
+        count_letters(seq);
         if (kept(count)) {
             g.bytes.append(seq);
             g.ends.push_back(g.bytes.size());
@@ -197,6 +214,7 @@ struct genome_builder {
                 return;
             }
             record_length += l.size();
+            count_letters(l);
             if (record_kept) g.bytes.append(l);
         }
     }
@@ -257,6 +275,8 @@ error read_genome_from(std::FILE* f, const std::string& name, genome& g, const r
     }
     info.sequences = b.count;
     info.residues = b.residues;
+    info.letters = b.letters;
+    info.nucleotide_letters = b.nucleotide_letters;
     info.looks_wrapped = b.looks_wrapped();
     info.bytes = seen.bytes;
     info.hash = seen.value();

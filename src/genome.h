@@ -43,17 +43,29 @@ struct read_options {
 };
 
 // What a genome file held: the number of its sequences and their
-// residues, kept or not; the size and a hash of its bytes as stored
-// (compressed or not), which tell one file's content from another's; and,
-// read line by line, whether it looks like FASTA with wrapped lines
+// residues, kept or not, and of their letters those that spell nucleotides
+// (A, C, G, T, U, N, either case); the size and a hash of its bytes as
+// stored (compressed or not), which tell one file's content from another's;
+// and, read line by line, whether it looks like FASTA with wrapped lines
 // (several records over more than one line, all lines but the last of each
-// one width).
+// one width, a width of min_wrap_width or more, as real files wrap at 50 to
+// 80 columns).
 struct genome_file_info {
     std::size_t sequences = 0;
     std::uint64_t residues = 0;
+    std::uint64_t letters = 0, nucleotide_letters = 0;
     std::uint64_t bytes = 0, hash = 0;
     bool looks_wrapped = false;
 };
+constexpr std::size_t min_wrap_width = 40;
+
+// Whether the letters of a file spell nucleotides, not protein: 90% of
+// them or more are A, C, G, T, U or N, of at least min_letters_to_judge
+// (a few letters say nothing: ACD and AC are proteins too).
+constexpr std::uint64_t min_letters_to_judge = 50;
+inline bool looks_like_nucleotides(const genome_file_info& info) {
+    return info.letters >= min_letters_to_judge && info.nucleotide_letters * 10 >= info.letters * 9;
+}
 
 // Appends the sequences of the file to g, reading it as text (CR bytes
 // dropped, Ctrl-Z ends it) after undoing gzip compression when the file

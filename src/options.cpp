@@ -97,6 +97,11 @@ error flag(const option_def&, const std::string&, run_options& opt) {
 
 const option_def options[] = {
     {"--fasta", nullptr, nullptr, comparing, "read both files as FASTA (records over several lines)", flag<&run_options::fasta>},
+    {"--lines", nullptr, nullptr, comparing, "read each line as a sequence, even in a file that looks like wrapped FASTA",
+     flag<&run_options::lines>},
+    {"--any-letters", nullptr, nullptr, comparing,
+     "compare files whose letters look like nucleotides too (refused in tsv and\nblast6 without it)",
+     flag<&run_options::any_letters>},
     {"--format", nullptr, "F", comparing, formats_help(),
      [](const option_def&, const std::string& v, run_options& opt) -> error {
          if (!parse_format(v, opt.format)) return fail("unknown format '" + v + "' (formats: " + format_names() + ")");
@@ -142,8 +147,12 @@ const option_def options[] = {
     {"--no-prune", nullptr, nullptr, comparing,
      "score every admitted diagonal of every comparable pair, even those that\ncannot change the report (the same report, more slowly)",
      flag<&run_options::no_prune>},
-    {"--quiet", nullptr, nullptr, any_mode, "no progress display on a terminal", flag<&run_options::quiet>},
-    {"--help", nullptr, nullptr, any_mode, "this text", flag<&run_options::help>},
+    {"--quiet", nullptr, nullptr, any_mode, "no progress display on a terminal (warnings still show)",
+     flag<&run_options::quiet>},
+    {"--verbose", nullptr, nullptr, comparing,
+     "log to standard error what was read, the kernel and threads, the pairs\nadmitted and skipped, and the time taken",
+     flag<&run_options::verbose>},
+    {"--help", "-h", nullptr, any_mode, "this text", flag<&run_options::help>},
     {"--version", nullptr, nullptr, any_mode, "the version and the kernel in use", flag<&run_options::version>},
 };
 
@@ -220,6 +229,7 @@ error parse_options(const std::vector<std::string>& args, run_options& opt) {
         }
         if (error bad = def->set(*def, value, opt)) return bad;
         given.push_back(def);
+        opt.any_option = true;
     }
     // A comparison ignores words past its three positionals, but not one
     // that was meant as an option.
@@ -231,6 +241,7 @@ error parse_options(const std::vector<std::string>& args, run_options& opt) {
         if (!(d->modes & (opt.merge ? merging : comparing)))
             return fail(std::string(d->name) + " has no effect with --merge");
     if (opt.header && opt.format != report_format::tsv) return fail("--header has no effect without --format tsv");
+    if (opt.fasta && opt.lines) return fail("--fasta and --lines ask for opposite readings: give one");
     if (opt.format == report_format::report && (!opt.evalue_text.empty() || !opt.min_score_text.empty()))
         return fail(std::string(opt.evalue_text.empty() ? "--min-score" : "--evalue") +
                     " has no effect on the default report, whose lines are fixed: use --format tsv or blast6");

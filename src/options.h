@@ -23,8 +23,10 @@ struct run_options {
     std::size_t top = 0;                  // 0: only the best match
     slice part, target_part;              // of the first and second genome
     bool as_part = false;                 // --part or --target-part given
-    bool fasta = false, header = false, reciprocal = false, quiet = false;
-    bool merge = false, help = false, version = false, no_prune = false;
+    bool fasta = false, lines = false, header = false, reciprocal = false, quiet = false;
+    bool merge = false, help = false, version = false, no_prune = false, any_letters = false;
+    bool verbose = false;
+    bool any_option = false;              // whether any option was given
     std::string out;                      // -o FILE; empty: standard output
 };
 

@@ -180,28 +180,41 @@ TEST(Cli, OptionsAreExactNamesWithCheckedValues) {
     }
 }
 
+// --help, --version and --kernel list print on standard output with LF
+// line ends, so that scripts can take their words; -h is --help. Only the
+// usage text after a wrong argument count keeps the report's CR LF.
 TEST(Cli, HelpVersionAndKernelListGoToStandardOutput) {
     const scratch_dir dir;
-    cli_result r = run_cli(dir.path(), {"--help"});
+    std::string usage_lf = usage;
+    for (std::size_t at; (at = usage_lf.find('\r')) != std::string::npos;) usage_lf.erase(at, 1);
+    for (const char* help : {"--help", "-h"}) {
+        const cli_result r = run_cli(dir.path(), {help});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.rfind(usage_lf + "options:\n", 0), 0u) << help;
+        EXPECT_EQ(r.out.find('\r'), std::string::npos) << help;
+        // Every option of the table has its line.
+        for (const char* name : {"--fasta ", "--lines ", "--any-letters ", "--format F ", "--header ", "--top K ",
+                                 "--evalue E ", "--reciprocal ", "--part K/N ", "--target-part K/N ", "--merge ",
+                                 "--threads N ", "--kernel NAME ", "--quiet ", "--verbose ", "--help, -h ", "--version "})
+            EXPECT_NE(r.out.find(std::string("\n  ") + name), std::string::npos) << name;
+    }
+    cli_result r = run_cli(dir.path(), {"--version", "--kernel", "scalar"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out.rfind(usage + "options:\r\n", 0), 0u);
-    // Every option of the table has its line.
-    for (const char* name : {"--fasta ", "--format F ", "--header ", "--top K ", "--reciprocal ", "--part K/N ",
-                             "--target-part K/N ", "--merge ", "--threads N ", "--kernel NAME ", "--quiet ",
-                             "--help ", "--version "})
-        EXPECT_NE(r.out.find(std::string("\r\n  ") + name), std::string::npos) << name;
-    r = run_cli(dir.path(), {"--version", "--kernel", "scalar"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, std::string("pairhunt ") + PAIRHUNT_VERSION + " (kernel scalar)\r\n");
+    EXPECT_EQ(r.out, std::string("pairhunt ") + PAIRHUNT_VERSION + " (kernel scalar)\n");
     r = run_cli(dir.path(), {"--kernel", "list"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     std::string expected;
-    for (const kernel_info* k : runnable_kernels()) expected += std::string(k->name) + "\r\n";
+    for (const kernel_info* k : runnable_kernels()) expected += std::string(k->name) + "\n";
     EXPECT_EQ(r.out, expected);
-    EXPECT_EQ(r.out.substr(0, r.out.find('\r')), best_kernel().name);
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), best_kernel().name);
+    // Each listed name works as the shell splits it from the list.
+    const std::string script = "for k in $(" + pairhunt_command() + " --kernel list); do " + pairhunt_command() +
+                               " --kernel $k --version >/dev/null || exit 1; done";
+    EXPECT_EQ(std::system(script.c_str()), 0);
 }
+
 
 // An argument meant as an option is never dropped without a word: past the
 // three positionals it is refused, and so is an option that does nothing in

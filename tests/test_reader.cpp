@@ -211,7 +211,9 @@ TEST(ReaderCli, BadInputEndsWithOneMessageAndNoReport) {
         std::string err;
     } cases[] = {
         {{"--fasta", "nohead", "ok", "20"}, "pairhunt: 'nohead' is not FASTA: line 1 comes before the first '>' header\r\n"},
-        {{"--fasta", "ok", "empty.fa", "20"}, ""},
+        // With an option given, the file that holds no sequence is named.
+        {{"--fasta", "ok", "empty.fa", "20"}, "pairhunt: 'empty.fa' holds no sequence\r\n"},
+        {{"ok", "empty.fa", "20", "--quiet"}, "pairhunt: 'empty.fa' holds no sequence\r\n"},
         {{"truncated.gz", "ok", "20"}, "pairhunt: 'truncated.gz': corrupt or truncated gzip data\r\n"},
         {{"ok", "corrupt.gz", "20"}, "pairhunt: 'corrupt.gz': corrupt or truncated gzip data\r\n"},
         {{"ok", "garbage.gz", "20"}, "pairhunt: 'garbage.gz': corrupt or truncated gzip data\r\n"},
@@ -222,7 +224,7 @@ TEST(ReaderCli, BadInputEndsWithOneMessageAndNoReport) {
 
 // A wrapped FASTA file read line by line gets one warning; the report and
 // the status do not change. Files that only look a little like it do not.
-TEST(ReaderCli, WrappedFastaReadByLinesGetsAWarning) {
+TEST(ReaderCli, WrappedFastaReadByLinesGetsAWarningOrIsRefused) {
     std::mt19937 rng(21);
     const auto seqs = random_proteins(rng, 6, 130, 200);
     const scratch_dir dir;
@@ -230,29 +232,78 @@ TEST(ReaderCli, WrappedFastaReadByLinesGetsAWarning) {
     write_file(dir / "one_line_each", as_genome_file(seqs, "p"));
     // Two short records over a couple of ragged lines.
     write_file(dir / "ragged", ">a\nACDEF\nACD\nACDEFGH\n>b\nWW\nWWW\n>c\nAC\n");
+    // Sparse headers over short lines of one width: no FASTA wraps at 5.
+    write_file(dir / "short_lines", ">a\nACDEF\nGHIKL\nMN\n>b\nPQRST\nVWYAC\nDE\n>c\nWWWWW\nCCCCC\nHH\n");
     write_file(dir / "db", as_genome_file(random_proteins(rng, 5, 50, 70), "t"));
     const std::string warning =
         "pairhunt: warning: 'wrapped' looks like FASTA with wrapped lines; each line is read as a sequence "
         "(use --fasta to join them)\r\n";
-    const cli_result quiet = run_cli(dir.path(), {"wrapped", "db", "30", "--quiet"});
-    EXPECT_EQ(quiet.err, "");
-    EXPECT_EQ(quiet.status, 0);
+    const std::string refusal =
+        "pairhunt: 'wrapped' looks like FASTA with wrapped lines: give --fasta to join each record's lines, or "
+        "--lines to read each line as a sequence\r\n";
     const struct {
         std::vector<std::string> args;
         std::string err;
+        int status;
     } cases[] = {
-        {{"wrapped", "db", "30"}, warning},
-        {{"db", "wrapped", "30", "--part", "1/1"}, warning},
-        {{"wrapped", "db", "30", "--fasta"}, ""},
-        {{"one_line_each", "db", "30"}, ""},
-        {{"ragged", "db", "30"}, ""},
+        // The default report keeps its lines and warns, --quiet or not.
+        {{"wrapped", "db", "30"}, warning, 0},
+        {{"wrapped", "db", "30", "--quiet"}, warning, 0},
+        {{"db", "wrapped", "30", "--part", "1/1"}, warning, 0},
+        {{"wrapped", "db", "30", "--fasta"}, "", 0},
+        {{"wrapped", "db", "30", "--lines"}, "", 0},
+        {{"one_line_each", "db", "30"}, "", 0},
+        {{"ragged", "db", "30"}, "", 0},
+        {{"short_lines", "db", "30"}, "", 0},
+        {{"short_lines", "db", "30", "--format", "tsv"}, "", 0},
+        // tsv and blast6 refuse to guess.
+        {{"wrapped", "db", "30", "--format", "tsv"}, refusal, 1},
+        {{"db", "wrapped", "30", "--format", "blast6", "--quiet"}, refusal, 1},
+        {{"wrapped", "db", "30", "--format", "tsv", "--lines"}, "", 0},
+        {{"wrapped", "db", "30", "--format", "tsv", "--fasta"}, "", 0},
+        {{"wrapped", "db", "30", "--fasta", "--lines"}, "pairhunt: --fasta and --lines ask for opposite readings: give one\r\n", 1},
     };
     for (const auto& c : cases) {
         const cli_result r = run_cli(dir.path(), c.args);
         EXPECT_EQ(r.err, c.err) << c.args[0] << " " << c.args.back();
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args.back();
+        if (c.status) {
+            EXPECT_EQ(r.out, "");
+        }
     }
-    EXPECT_EQ(run_cli(dir.path(), {"wrapped", "db", "30"}).out, quiet.out);
+    EXPECT_EQ(run_cli(dir.path(), {"wrapped", "db", "30"}).out, run_cli(dir.path(), {"wrapped", "db", "30", "--lines"}).out);
+}
+
+// Nucleotides are scored by BLOSUM62 without a word from the peers: the
+// default report warns, tsv and blast6 refuse unless --any-letters says to
+// go on. A file is judged on its letters, lower case and FASTA too, and a
+// few letters (ACD, AC) are no evidence.
+TEST(ReaderCli, NucleotidesAreWarnedOfOrRefused) {
+    std::mt19937 rng(8);
+    const scratch_dir dir;
+    write_file(dir / "dna", as_genome_file(random_proteins(rng, 4, 60, 90, "acgtn"), "d"));
+    write_file(dir / "dna.fa", as_wrapped_fasta(random_proteins(rng, 4, 60, 90, "ACGU"), "d", 60));
+    write_file(dir / "protein", as_genome_file(random_proteins(rng, 4, 60, 90), "p"));
+    write_file(dir / "tiny", "ACGT\nAC\n");
+    const std::string what = "looks like nucleotides, not protein (100% of its letters are A, C, G, T, U or N)";
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+        int status;
+    } cases[] = {
+        {{"dna", "protein", "30"}, "pairhunt: warning: 'dna' " + what + "; BLOSUM62 scores of nucleotides mean little\r\n", 0},
+        {{"protein", "dna", "30", "--format", "tsv"}, "pairhunt: 'dna' " + what + ": pairhunt compares proteins (--any-letters to go on)\r\n", 1},
+        {{"--fasta", "dna.fa", "protein", "30", "--format", "blast6"}, "pairhunt: 'dna.fa' " + what + ": pairhunt compares proteins (--any-letters to go on)\r\n", 1},
+        {{"protein", "dna", "30", "--format", "tsv", "--any-letters"}, "", 0},
+        {{"dna", "protein", "30", "--any-letters"}, "", 0},
+        {{"tiny", "protein", "30"}, "", 0},
+        {{"protein", "protein", "30", "--format", "tsv"}, "", 0},
+    };
+    for (const auto& c : cases) {
+        const cli_result r = run_cli(dir.path(), c.args);
+        EXPECT_EQ(r.err, c.err) << c.args[0] << " " << c.args.back();
+        EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args.back();
+    }
 }
 
 }  // namespace
