@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -173,8 +174,43 @@ sweep_options sweep_settings(const run_options& opt, const report_context& conte
     return so;
 }
 
+// --verbose: what was read, and how the sweep will run.
+void log_start(const run_options& opt, const inputs& in, const kernel_info& kernel, std::size_t threads) {
+    auto genome_line = [](const std::string& name, const genome_file_info& info, const genome& g, slice part) {
+        std::string line = "read '" + name + "': " + std::to_string(info.sequences) + " sequences, " +
+                           std::to_string(info.residues) + " residues";
+        if (part.n > 1) line += "; slice " + slice_text(part) + " holds " + std::to_string(genome_size(g)) + " sequences";
+        return line;
+    };
+    say(genome_line(opt.positional[0], in.first_file, in.first, opt.part));
+    say(genome_line(opt.positional[1], in.second_file, in.second, opt.target_part));
+    say(std::string("kernel ") + kernel.name + ", " + std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
+}
+
+std::string percent(std::uint64_t part, std::uint64_t whole) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f%%", whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0);
+    return text;
+}
+
+// --verbose: what the search did, and the time the run took.
+void log_end(const inputs& in, std::int32_t mld, const search_stats& stats, std::chrono::steady_clock::time_point start) {
+    const std::uint64_t pairs = static_cast<std::uint64_t>(genome_size(in.first)) * genome_size(in.second);
+    say(std::to_string(stats.pairs_admitted) + " of " + std::to_string(pairs) + " pairs admitted by mld " +
+        std::to_string(mld) + " (" + percent(stats.pairs_admitted, pairs) + "), " +
+        std::to_string(stats.diagonals_admitted) + " diagonals");
+    say("pruning skipped " + std::to_string(stats.pairs_skipped) + " pairs (" +
+        percent(stats.pairs_skipped, stats.pairs_admitted) + ") and " + std::to_string(stats.diagonals_skipped) +
+        " diagonals (" + percent(stats.diagonals_skipped, stats.diagonals_admitted) + ") before any kernel ran");
+    char took[64];
+    std::snprintf(took, sizeof took, "took %.2f s",
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    say(took);
+}
+
 // One comparison of two genome files, its report to out.
 error compare(const run_options& opt, const kernel_info& kernel, std::FILE* out) {
+    const auto start = std::chrono::steady_clock::now();
     const std::int32_t mld = parse_mld(opt.positional[2]);
     inputs in;
     if (error e = read_inputs(opt, in)) return e;
@@ -185,6 +221,9 @@ error compare(const run_options& opt, const kernel_info& kernel, std::FILE* out)
     } else if (opt.header) {
         if (error e = write_to(out, tsv_header())) return e;
     }
+    search_stats stats;
+    so.stats = &stats;
+    if (opt.verbose) log_start(opt, in, kernel, std::min<std::size_t>(static_cast<std::size_t>(so.threads), genome_size(in.first)));
     progress shown = start_progress(genome_size(in.first), opt.quiet, out);
     so.progress = [&shown](std::size_t done) { update_progress(shown, done); };
     auto emit = [out](std::size_t, const std::vector<best_match>&, const std::string& text) -> error {
@@ -195,6 +234,7 @@ error compare(const run_options& opt, const kernel_info& kernel, std::FILE* out)
                                        : sweep(in.first, in.second, mld, kernel, so, emit);
     end_progress(shown);
     if (swept) return swept;
+    if (opt.verbose) log_end(in, mld, stats, start);
     if (opt.format == report_format::report) return write_to(out, report_end);
     if (opt.as_part) return write_to(out, std::string(tabular_part_end) + "\n");
     return {};

@@ -6,27 +6,12 @@
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
+#include "interrupt.h"
+
 namespace {
-
-// The temporary file of the report being written, for a signal to remove.
-char pending[PATH_MAX + 1];
-
-extern "C" void remove_pending(int sig) {
-    if (pending[0]) unlink(pending);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
-void track(const std::string& temp) {
-    std::strncpy(pending, temp.c_str(), PATH_MAX);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) std::signal(sig, remove_pending);
-}
-
-void untrack() { pending[0] = '\0'; }
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -45,7 +30,7 @@ output::~output() {
     if (f && f != stdout) std::fclose(f);
     if (temp.empty()) return;
     unlink(temp.c_str());
-    untrack();
+    remove_on_interrupt("");
 }
 
 error open_output(const std::string& name, const std::vector<std::string>& inputs, output& out) {
@@ -79,7 +64,7 @@ error open_output(const std::string& name, const std::vector<std::string>& input
     const int fd = mkstemp(temp.data());
     if (fd < 0) return fail_errno("cannot write the report to '" + name + "'", errno);
     out.temp = temp;
-    track(temp);
+    remove_on_interrupt(temp);
     // The report gets the permissions a new file gets, or the old one's.
     mode_t mode = exists ? st.st_mode & 07777 : 0;
     if (!exists) {
@@ -114,6 +99,6 @@ error finish_output(output& out) {
     if (std::rename(out.temp.c_str(), out.name.c_str()) != 0)
         return fail_errno("couldn't put the report in place as '" + out.name + "'", errno);
     out.temp.clear();
-    untrack();
+    remove_on_interrupt("");
     return {};
 }

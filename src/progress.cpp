@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "interrupt.h"
 #include "platform.h"
 
 namespace {
@@ -28,6 +29,7 @@ progress start_progress(std::size_t total, bool quiet, std::FILE* report) {
     p.shown = !quiet && isatty(STDERR_FILENO) && !same_terminal(fileno(report), STDERR_FILENO);
     p.total = total;
     p.start = p.last = std::chrono::steady_clock::now();
+    erase_on_interrupt(p.shown);
     return p;
 }
 
@@ -50,4 +52,5 @@ void update_progress(progress& p, std::size_t done) {
 
 void end_progress(progress& p) {
     if (p.shown) write_bytes(stderr, "\r\x1b[K");
+    erase_on_interrupt(false);
 }

@@ -35,23 +35,33 @@ void nearest_first(std::size_t first, std::size_t last, std::size_t start, Dista
     }
 }
 
+std::int64_t count(const diag_range& r) { return r.lo <= r.hi ? r.hi - r.lo + 1 : 0; }
+
 // The admitted diagonals of an n by m pair that may reach floor: a
 // diagonal's sum is at most the smaller of the two sequences' best totals.
+// Counted into stats.
 diag_range hopeful_diagonals(std::int64_t n, std::int64_t m, std::int32_t mld, std::int64_t query_best,
-                             std::int64_t target_best, std::int64_t floor) {
-    return admitted_diagonals(n, m, hopeful_overhang(len_bound(n, m, mld), std::min(query_best, target_best), floor));
+                             std::int64_t target_best, std::int64_t floor, search_stats& stats) {
+    const std::int64_t bound = len_bound(n, m, mld);
+    const std::int64_t admitted = count(admitted_diagonals(n, m, bound));
+    const diag_range r = admitted_diagonals(n, m, hopeful_overhang(bound, std::min(query_best, target_best), floor));
+    ++stats.pairs_admitted;
+    stats.pairs_skipped += r.lo > r.hi;
+    stats.diagonals_admitted += static_cast<std::uint64_t>(admitted);
+    stats.diagonals_skipped += static_cast<std::uint64_t>(admitted - count(r));
+    return r;
 }
 
 std::int64_t plain_score(const target_set& ts, std::string_view s, std::size_t j, std::int32_t mld) {
     return fasta_score(s, genome_seq(*ts.g, ts.index[j]), mld);
 }
 
-void by_plain_scorer(const target_set& ts, std::string_view s, std::int32_t mld, std::int64_t floor,
+void by_plain_scorer(const target_set& ts, std::string_view s, std::int32_t mld, query_scratch& w, std::int64_t floor,
                      const score_sink& sink) {
     const std::int64_t n = static_cast<std::int64_t>(s.size()), query_best = best_total(s);
     const comparable_run run = comparable(ts, n, mld);
     nearest_first(run.first, run.last, run.nearest, [&](std::size_t j) { return std::abs(ts.length[j] - n); }, [&](std::size_t j) {
-        const diag_range r = hopeful_diagonals(n, ts.length[j], mld, query_best, ts.best[j], floor);
+        const diag_range r = hopeful_diagonals(n, ts.length[j], mld, query_best, ts.best[j], floor, w.stats);
         if (r.lo <= r.hi) floor = sink(ts.index[j], plain_score(ts, s, j, mld));
     });
 }
@@ -68,7 +78,7 @@ void by_pairs(const target_set& ts, std::string_view s, std::int32_t mld, query_
     v.q_best = best_prefix_of(s, w.best_prefix);
     nearest_first(run.first, run.last, run.nearest, [&](std::size_t j) { return std::abs(ts.length[j] - n); }, [&](std::size_t j) {
         v.m = ts.length[j];
-        const diag_range r = hopeful_diagonals(n, v.m, mld, query_best, ts.best[j], floor);
+        const diag_range r = hopeful_diagonals(n, v.m, mld, query_best, ts.best[j], floor, w.stats);
         if (r.lo > r.hi) return;
         if (std::max(n, v.m) > profile_length_limit) {
             floor = sink(ts.index[j], plain_score(ts, s, j, mld));
@@ -136,7 +146,7 @@ void by_batches(const target_set& ts, std::string_view s, std::int32_t mld, quer
             hi[j] = 0;
             m[j] = base + j < end ? ts.length[base + j] : 0;
             if (base + j < first || base + j >= last) continue;
-            const diag_range r = hopeful_diagonals(n, m[j], mld, query_best, ts.best[base + j], floor);
+            const diag_range r = hopeful_diagonals(n, m[j], mld, query_best, ts.best[base + j], floor, w.stats);
             lo[j] = r.lo;
             hi[j] = r.hi;
             if (r.lo <= r.hi) together = {std::min(together.lo, r.lo), std::max(together.hi, r.hi)};
@@ -163,7 +173,7 @@ void by_batches(const target_set& ts, std::string_view s, std::int32_t mld, quer
 void score_query(const target_set& ts, std::string_view query, std::int32_t mld, query_scratch& scratch,
                  std::int64_t floor, const score_sink& sink) {
     switch (ts.kernel->family) {
-        case kernel_family::plain: by_plain_scorer(ts, query, mld, floor, sink); break;
+        case kernel_family::plain: by_plain_scorer(ts, query, mld, scratch, floor, sink); break;
         case kernel_family::profile: by_pairs(ts, query, mld, scratch, floor, sink); break;
         case kernel_family::batch: by_batches(ts, query, mld, scratch, floor, sink); break;
     }

@@ -12,8 +12,25 @@
 #include "layout.h"
 #include "stop_bound.h"
 
+// What the search did, summed over the queries it took: the pairs the
+// length limit admits and their diagonals, and of those what pruning
+// skipped (whole pairs; diagonals of pairs skipped or narrowed before a
+// kernel runs).
+struct search_stats {
+    std::uint64_t pairs_admitted = 0, pairs_skipped = 0;
+    std::uint64_t diagonals_admitted = 0, diagonals_skipped = 0;
+    search_stats& operator+=(const search_stats& o) {
+        pairs_admitted += o.pairs_admitted;
+        pairs_skipped += o.pairs_skipped;
+        diagonals_admitted += o.diagonals_admitted;
+        diagonals_skipped += o.diagonals_skipped;
+        return *this;
+    }
+};
+
 // What scoring a query builds, kept by a worker from one query to the next.
 struct query_scratch {
+    search_stats stats;                     // added to by every query
     std::vector<std::uint8_t> query;        // its profile or position rows
     std::vector<std::uint8_t> batch;        // a batch kernel's scratch
     std::vector<std::int32_t> best_prefix;  // prefix sums of its residues' best scores

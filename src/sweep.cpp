@@ -78,6 +78,7 @@ error sweep(const genome& first, const genome& second, std::int32_t mld, const k
 
     std::mutex mutex;
     std::condition_variable finished, room;
+    search_stats totals;
     std::size_t next = 0, written = 0;
     bool stop = false;
     std::exception_ptr thrown;
@@ -91,7 +92,10 @@ error sweep(const genome& first, const genome& second, std::int32_t mld, const k
                 {
                     std::unique_lock<std::mutex> lock(mutex);
                     room.wait(lock, [&] { return stop || next == count || next < written + window; });
-                    if (stop || next == count) return;
+                    if (stop || next == count) {
+                        totals += scratch.stats;
+                        return;
+                    }
                     begin = end = next;
                     for (std::size_t residues = 0; end < std::min(count, written + window) &&
                                                    end - begin < chunk_queries && residues < chunk_residues;)
@@ -172,6 +176,7 @@ error sweep(const genome& first, const genome& second, std::int32_t mld, const k
     }
     for (auto& t : pool) t.join();
     if (thrown) std::rethrow_exception(thrown);
+    if (opt.stats) *opt.stats += totals;
     if (!failed && target_best) *target_best = best_query->result();
     return failed;
 }

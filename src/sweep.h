@@ -12,6 +12,7 @@
 #include "genome.h"
 #include "hits.h"
 #include "kernel.h"
+#include "search.h"
 
 struct sweep_options {
     int threads = 1;
@@ -30,6 +31,8 @@ struct sweep_options {
     std::function<std::int64_t(std::size_t h)> least_reported;
     // Told how many queries have been handed on, after each. May be empty.
     std::function<void(std::size_t done)> progress;
+    // Where what the search did is added up, or nullptr.
+    search_stats* stats = nullptr;
 };
 
 // Receives a query's index, its best targets, best first (empty when no

@@ -216,6 +216,27 @@ TEST(Cli, HelpVersionAndKernelListGoToStandardOutput) {
 }
 
 
+// --verbose logs one line each to stderr: what was read, the kernel and
+// threads, the pairs admitted, what pruning skipped and the time taken;
+// the report does not change.
+TEST(Cli, VerboseLogsWhatWasReadAndDone) {
+    const std::string ex = PAIRHUNT_EXAMPLES;
+    const cli_result plain = run_cli(ex, {"genome_a.txt", "genome_b.txt", "20", "--kernel", "scalar"});
+    const cli_result r = run_cli(ex, {"genome_a.txt", "genome_b.txt", "20", "--kernel", "scalar", "--threads", "2", "--verbose"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, plain.out);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < r.err.size(); at = r.err.find('\n', at) + 1)
+        lines.push_back(r.err.substr(at, r.err.find('\r', at) - at));
+    ASSERT_EQ(lines.size(), 6u) << r.err;
+    EXPECT_EQ(lines[0], "pairhunt: read 'genome_a.txt': 40 sequences, 9307 residues");
+    EXPECT_EQ(lines[1].rfind("pairhunt: read 'genome_b.txt': 70 sequences, ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2], "pairhunt: kernel scalar, 2 threads");
+    EXPECT_NE(lines[3].find(" of 2800 pairs admitted by mld 20 ("), std::string::npos) << lines[3];
+    EXPECT_EQ(lines[4].rfind("pairhunt: pruning skipped ", 0), 0u) << lines[4];
+    EXPECT_EQ(lines[5].rfind("pairhunt: took ", 0), 0u) << lines[5];
+}
+
 // An argument meant as an option is never dropped without a word: past the
 // three positionals it is refused, and so is an option that does nothing in
 // the mode given. Plain extra words are still ignored.

@@ -1,12 +1,15 @@
 // What the report holds beyond the best match: tsv columns, top hits,
 // reciprocal pairs, and the progress display.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -291,6 +294,60 @@ TEST(Output, ProgressOnlyWhereItCannotMeetTheReport) {
         ASSERT_NE(end, std::string::npos);
         EXPECT_LE(end - at - 1, 29u) << seen.substr(at + 1, end - at - 1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl-C (SIGINT) in the middle of a run whose progress shows on the
+// terminal: the line is erased, the temporary file of -o is removed, and
+// the run ends by the signal.
+TEST(Output, InterruptErasesTheProgressLineAndTheTemporaryReport) {
+    std::mt19937 rng(4);
+    const scratch_dir dir;
+    write_file(dir / "1", as_genome_file(random_proteins(rng, 200, 400, 420), "q"));
+    write_file(dir / "2", as_genome_file(random_proteins(rng, 3000, 400, 420), "t"));
+    int master = -1;
+    struct winsize size {};
+    size.ws_col = 100;
+    size.ws_row = 24;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(dir.path().c_str()) != 0) _exit(97);
+        const char* args[] = {"1", "2", "100", "--kernel=scalar", "--no-prune", "--threads=1", "-o", "report"};
+        if (under_emulator())
+            execl(PAIRHUNT_RUNNER, PAIRHUNT_RUNNER, PAIRHUNT_BIN, args[0], args[1], args[2], args[3], args[4], args[5],
+                  args[6], args[7], static_cast<char*>(nullptr));
+        else
+            execl(PAIRHUNT_BIN, PAIRHUNT_BIN, args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7],
+                  static_cast<char*>(nullptr));
+        _exit(98);
+    }
+    std::string seen;
+    char buf[4096];
+    bool signalled = false;
+    for (;;) {
+        struct pollfd p {master, POLLIN, 0};
+        if (poll(&p, 1, 120000) <= 0) break;
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        seen.append(buf, static_cast<std::size_t>(n));
+        if (!signalled && seen.find(" sequences, ") != std::string::npos) {
+            kill(pid, SIGINT);
+            signalled = true;
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    ASSERT_TRUE(signalled) << seen;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_EQ(seen.substr(seen.size() - 4), "\r\x1b[K") << seen;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_TRUE(entry.path().filename() == "1" || entry.path().filename() == "2") << entry.path();
 }
 
 }  // namespace

@@ -139,6 +139,48 @@ TEST_P(SweepWith, PrunedHitsAreTheUnprunedHits) {
     }
 }
 
+// What the search reports it did: every length-admitted pair and its
+// diagonals counted once, whatever the threads; nothing skipped without
+// pruning; with it, only pairs and diagonals that pruning may skip.
+TEST_P(SweepWith, StatsCountTheAdmittedPairsAndWhatPruningSkipped) {
+    std::mt19937 rng(77);
+    const genome first = genome_of(random_proteins(rng, 30, 20, 300)), second = genome_of(random_proteins(rng, 90, 20, 300));
+    for (std::int32_t mld : {0, 25, 100}) {
+        std::uint64_t pairs = 0, diagonals = 0;
+        for (std::size_t h = 0; h < genome_size(first); ++h)
+            for (std::size_t k = 0; k < genome_size(second); ++k) {
+                const auto n = static_cast<std::int64_t>(genome_seq(first, h).size());
+                const auto m = static_cast<std::int64_t>(genome_seq(second, k).size());
+                const diag_range r = admitted_diagonals_mld(n, m, mld);
+                if (len_bound(n, m, mld) < std::abs(n - m)) continue;
+                ++pairs;
+                diagonals += static_cast<std::uint64_t>(r.lo <= r.hi ? r.hi - r.lo + 1 : 0);
+            }
+        for (bool prune : {false, true})
+            for (int threads : {1, 3}) {
+                sweep_options opt;
+                opt.threads = threads;
+                opt.prune = prune;
+                search_stats stats;
+                opt.stats = &stats;
+                EXPECT_FALSE(sweep(first, second, mld, kernel(), opt,
+                                   [](std::size_t, const std::vector<best_match>&, const std::string&) { return error{}; }));
+                EXPECT_EQ(stats.pairs_admitted, pairs) << "mld " << mld;
+                EXPECT_EQ(stats.diagonals_admitted, diagonals) << "mld " << mld;
+                if (!prune) {
+                    EXPECT_EQ(stats.pairs_skipped, 0u);
+                    EXPECT_EQ(stats.diagonals_skipped, 0u);
+                } else if (mld == 100) {
+                    // Random proteins: most pairs cannot reach the best so far.
+                    EXPECT_GT(stats.pairs_skipped, 0u);
+                    EXPECT_GE(stats.diagonals_skipped, stats.pairs_skipped);
+                }
+                EXPECT_LE(stats.pairs_skipped, stats.pairs_admitted);
+                EXPECT_LE(stats.diagonals_skipped, stats.diagonals_admitted);
+            }
+    }
+}
+
 // The reciprocal pairs are those a brute-force join of each query's best
 // target and each target's best query gives, ties included (near copies
 // of one protein, and exact repeats), whatever the thread count.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the Snakemake workflow on the shipped examples, 3 x 2 parts, and
-# compares its merged report with a single run: the default report with
-# --top 1 and 2, and tsv with a header. Checks that a genome under the
-# output folder is refused before anything runs. Skipped (77) when
+# compares its merged output with a single run: the default report with
+# --top 1 and 2, tsv with a header (hits.tsv) and blast6 (hits.b6). Checks
+# that the part jobs' logs keep pairhunt's warnings, and that --reciprocal
+# with parts and a genome under the output folder are refused before
+# anything runs. Skipped (77) when
 # snakemake is missing, unless PAIRHUNT_REQUIRE_ALL is set.
 #   tests/workflow.sh SOURCE_DIR PAIRHUNT_BINARY
 set -euo pipefail
@@ -31,7 +33,27 @@ for top in 1 2; do
 done
 run tsv 'extra=["--format", "tsv", "--header"]'
 "$bin" "$a" "$b" 20 --format tsv --header > "$tmp/single_tsv"
-cmp "$tmp/single_tsv" "$tmp/tsv/report.txt"
+cmp "$tmp/single_tsv" "$tmp/tsv/hits.tsv"
+run b6 'extra=["--format=blast6", "--top", "2", "--evalue", "any"]'
+"$bin" "$a" "$b" 20 --format blast6 --top 2 --evalue any > "$tmp/single_b6"
+cmp "$tmp/single_b6" "$tmp/b6/hits.b6"
+
+# Warnings reach the job logs: a file that looks like wrapped FASTA warns.
+awk '/^>/ { print; next } { while (length($0) > 60) { print substr($0, 1, 60); $0 = substr($0, 61) } print }' \
+    "$a" > "$tmp/wrapped.txt"
+snakemake --snakefile "$src/workflow/Snakefile" --directory "$tmp" --cores 2 --quiet \
+    --config first="$tmp/wrapped.txt" second="$b" mld=20 parts=2 target_parts=1 pairhunt="$bin" out="$tmp/warn" \
+    >"$tmp/log" 2>&1 || { cat "$tmp/log"; exit 1; }
+grep -q "looks like FASTA with wrapped lines" "$tmp/warn/logs/part_1_1.log" || { cat "$tmp/warn/logs/part_1_1.log"; exit 1; }
+
+# --reciprocal with parts is refused before any job runs.
+if snakemake --snakefile "$src/workflow/Snakefile" --directory "$tmp" --cores 2 --quiet \
+    --config first="$a" second="$b" parts=2 target_parts=1 pairhunt="$bin" out="$tmp/recip" 'extra=["--reciprocal"]' \
+    >"$tmp/log" 2>&1; then
+    echo "--reciprocal with parts was not refused"; exit 1
+fi
+grep -q "reciprocal needs both whole genomes" "$tmp/log" || { cat "$tmp/log"; exit 1; }
+[ ! -e "$tmp/recip/parts" ]
 
 # A genome under out is refused before any job runs, and left as it was.
 mkdir -p "$tmp/guarded"
@@ -43,4 +65,5 @@ fi
 grep -q "lies under out=" "$tmp/log" || { cat "$tmp/log"; exit 1; }
 cmp "$a" "$tmp/guarded/genome.txt"
 [ ! -e "$tmp/guarded/parts" ]
-echo "workflow: 3 x 2 parts merged give the single run's report; a genome under out is refused"
+echo "workflow: 3 x 2 parts merged give the single run's report, tsv and blast6; warnings reach the logs;" \
+     "--reciprocal with parts and a genome under out are refused"
