@@ -71,7 +71,7 @@ using pair_fn = std::int32_t (*)(const pair_view&);
 // batch_wide diagonals at a time.
 constexpr int batch_lanes = 64;
 constexpr int batch_tile = steps_in_8_bits;
-constexpr int batch_wide = 4;
+constexpr int batch_wide = 8;
 
 // A class that reads 0 from every position row: target columns hold it
 // past the batch's width.

@@ -58,23 +58,29 @@ inline void widen_16_to_32(__m512i even16, __m512i odd16, __m512i out[4]) {
     out[3] = _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(hi, 1));
 }
 
-// Adds the scores of the wide diagonals d..d+3 over the tile q0.. to their
-// 16-bit sums at a16 (two vectors each). Each accumulator is pinned after
-// every add, so that the compiler keeps one chain of adds per diagonal in
-// a register instead of reordering them into trees that spill.
+// Adds the scores of the wide diagonals d.. over the tile q0.. to their
+// 16-bit sums at a16 (two vectors each). Query row r of the tile serves
+// diagonal d + k at tile position r - k: taken row by row, each row and
+// each class row is loaded once a tile (loads, not lookups, bound the
+// kernel otherwise). Each accumulator is pinned after every add, so that
+// the compiler keeps one chain of adds per diagonal in a register instead
+// of reordering them into trees that spill.
 inline void add_tile(const batch_view& b, std::int64_t d, std::int64_t q0, __m512i* a16) {
     const std::uint8_t* cols = b.t_cols + q0 * 64;
     const std::uint8_t* rows = b.q_rows + (d + q0) * 64;
     // Opaque to the compiler, so that it addresses the rows from these two
-    // pointers instead of keeping 17 offsets of its own live.
+    // pointers instead of keeping offsets of its own live.
     asm("" : "+r"(cols), "+r"(rows));
-    __m512i acc[wide];
+    __m512i acc[wide], classes[batch_tile];
     for (int k = 0; k < wide; ++k) acc[k] = _mm512_setzero_si512();
-#pragma GCC unroll 17
-    for (int i = 0; i < batch_tile; ++i) {
-        const __m512i classes = _mm512_load_si512(cols + i * 64);
+#pragma GCC unroll 32
+    for (int r = 0; r < batch_tile + wide - 1; ++r) {
+        if (r < batch_tile) classes[r] = _mm512_load_si512(cols + r * 64);
+        const __m512i row = _mm512_load_si512(rows + r * 64);
+#pragma GCC unroll 8
         for (int k = 0; k < wide; ++k) {
-            acc[k] = _mm512_add_epi8(acc[k], _mm512_permutexvar_epi8(classes, _mm512_load_si512(rows + (i + k) * 64)));
+            if (r - k < 0 || r - k >= batch_tile) continue;
+            acc[k] = _mm512_add_epi8(acc[k], _mm512_permutexvar_epi8(classes[r - k], row));
             asm("" : "+v"(acc[k]));
         }
     }
