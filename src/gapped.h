@@ -1,0 +1,45 @@
+// The gapped score: exact local alignment (Smith-Waterman) with affine
+// gaps over BLOSUM62, and what an alignment that reaches it holds.
+//
+// A gap of length k costs open + k * extend (BLAST's convention: 11 and 1
+// by default). Letters score by BLOSUM62 whatever their case; every other
+// byte scores 0 against everything, as in the diagonal score.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+struct gap_costs {
+    std::int32_t open = 11, extend = 1;
+};
+
+// The plain scorer every other gapped scorer is held to: Gotoh's
+// recurrences, one cell at a time, in 64 bits.
+std::int64_t gotoh_score(std::string_view s, std::string_view t, const gap_costs& costs);
+
+// One optimal local alignment of s against t: the first best cell in the
+// order rows of s, then columns of t, and of the paths that reach it, the
+// one that prefers a match column, then a gap in s, then a gap in t, at
+// every step. Positions are 0-based and half-open; an alignment of score 0
+// is empty.
+struct gapped_alignment {
+    std::int64_t score = 0;
+    std::int64_t s_begin = 0, s_end = 0, t_begin = 0, t_end = 0;
+    std::int64_t length = 0;      // columns: aligned pairs and gap positions
+    std::int64_t identical = 0;   // aligned pairs of the same letter (case ignored)
+    std::int64_t mismatches = 0;  // aligned pairs that are not
+    std::int64_t gap_opens = 0;   // runs of gap positions
+};
+// In memory linear in t's length: each cell carries the counts of its path.
+gapped_alignment align_gapped(std::string_view s, std::string_view t, const gap_costs& costs);
+
+// A query prepared for scoring many targets with the vector scorer.
+struct gapped_query_data;
+using gapped_query = std::shared_ptr<const gapped_query_data>;
+gapped_query prepare_gapped_query(std::string_view s);
+// The Smith-Waterman score of the prepared query against t: striped vector
+// scoring in 8-bit lanes, then 16-bit ones when those saturate, and the
+// plain scorer when those do too, or when gaps cost no more to open than
+// to extend. Equal to gotoh_score.
+std::int64_t gapped_score(const gapped_query& q, std::string_view t, const gap_costs& costs);

@@ -1,0 +1,128 @@
+// The gapped score: the plain Gotoh scorer on pairs worked by hand, the
+// vector scorer and the alignment against it on random and adversarial
+// pairs, 8- and 16-bit saturation included.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gapped.h"
+#include "blosum62.h"
+#include "helpers.h"
+
+namespace {
+
+const gap_costs blast{11, 1};
+
+TEST(Gapped, PairsWorkedByHand) {
+    const struct {
+        std::string s, t;
+        gap_costs costs;
+        std::int64_t score;
+    } cases[] = {
+        {"ACD", "ACD", blast, 19},
+        {"acd", "ACD", blast, 19},        // case ignored
+        {"A-C", "A*C", blast, 13},        // other bytes score 0
+        {"W", "P", blast, 0},             // nothing positive: the empty alignment
+        {"", "WWW", blast, 0},
+        // Ten W against five W, two P, five W: one gap of 2 in s costs
+        // 11 + 2, so 110 - 13 = 97 beats every gapless diagonal (80).
+        {"WWWWWWWWWW", "WWWWWPPWWWWW", blast, 97},
+        // With an open cost of 30 the gap no longer pays: 5 W + 5 W on the
+        // best diagonal with two P against W (80).
+        {"WWWWWWWWWW", "WWWWWPPWWWWW", {30, 1}, 80},
+        // A gap of 1 in t: 6 W and 6 W around a C in s, 132 - 12.
+        {"WWWWWWCWWWWWW", "WWWWWWWWWWWW", blast, 120},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(gotoh_score(c.s, c.t, c.costs), c.score) << c.s << " / " << c.t;
+        EXPECT_EQ(gotoh_score(c.t, c.s, c.costs), c.score) << "swapped";
+        EXPECT_EQ(gapped_score(prepare_gapped_query(c.s), c.t, c.costs), c.score) << c.s << " / " << c.t;
+        EXPECT_EQ(align_gapped(c.s, c.t, c.costs).score, c.score) << c.s << " / " << c.t;
+    }
+    const gapped_alignment a = align_gapped("WWWWWWWWWW", "WWWWWPPWWWWW", blast);
+    EXPECT_EQ(a.s_begin, 0);
+    EXPECT_EQ(a.s_end, 10);
+    EXPECT_EQ(a.t_begin, 0);
+    EXPECT_EQ(a.t_end, 12);
+    EXPECT_EQ(a.length, 12);
+    EXPECT_EQ(a.identical, 10);
+    EXPECT_EQ(a.mismatches, 0);
+    EXPECT_EQ(a.gap_opens, 1);
+    // Leading and trailing parts that do not pay are left out.
+    const gapped_alignment inner = align_gapped("PPPPACDWPPPP", "GGACDWGG", blast);
+    EXPECT_EQ(inner.score, 30);
+    EXPECT_EQ(inner.s_begin, 4);
+    EXPECT_EQ(inner.s_end, 8);
+    EXPECT_EQ(inner.t_begin, 2);
+    EXPECT_EQ(inner.t_end, 6);
+    EXPECT_EQ(inner.length, 4);
+    EXPECT_EQ(inner.gap_opens, 0);
+}
+
+struct gapped_case {
+    std::string s, t;
+    gap_costs costs;
+};
+
+// Random pairs over every byte value and over protein letters, lengths
+// around the vector widths, homologs with indels, and runs long enough to
+// saturate 8-bit (past 255) and 16-bit (past 32767) lanes.
+std::vector<gapped_case> gapped_cases() {
+    std::mt19937 rng(909);
+    const std::string protein = "ACDEFGHIKLMNPQRSTVWYacdefghiklmnpqrstvwyBZXJOU*-";
+    std::vector<gapped_case> out;
+    const std::size_t edges[] = {1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 300};
+    for (std::size_t n : edges)
+        for (int i = 0; i < 4; ++i) {
+            const std::string alpha = i % 2 ? protein : std::string();
+            out.push_back({random_protein(rng, n, alpha), random_protein(rng, edges[rng() % std::size(edges)], alpha),
+                           {static_cast<std::int32_t>(rng() % 15), static_cast<std::int32_t>(1 + rng() % 4)}});
+        }
+    for (int i = 0; i < 60; ++i) {
+        // A homolog: substitutions, insertions and deletions.
+        const std::string s = random_protein(rng, 20 + rng() % 400);
+        std::string t;
+        for (char c : s) {
+            const auto r = static_cast<unsigned>(rng() % 100);
+            if (r < 4) continue;
+            if (r < 8) t += random_protein(rng, 1 + rng() % 6);
+            t += r < 25 ? protein[rng() % 20] : c;
+        }
+        out.push_back({s, t, blast});
+    }
+    for (std::size_t n : {20u, 23u, 24u, 3000u, 3100u}) {
+        out.push_back({std::string(n, 'W'), std::string(n, 'w'), blast});  // 11 n: past 255, past 32767
+        std::string gappy = std::string(n / 2, 'W') + "PPP" + std::string(n - n / 2, 'W');
+        out.push_back({std::string(n, 'W'), gappy, blast});
+        out.push_back({std::string(n, 'W'), std::string(n, 'P'), blast});
+    }
+    return out;
+}
+
+TEST(Gapped, VectorScorerAndAlignmentEqualThePlainScorer) {
+    for (const auto& c : gapped_cases()) {
+        const std::int64_t expected = gotoh_score(c.s, c.t, c.costs);
+        ASSERT_EQ(gapped_score(prepare_gapped_query(c.s), c.t, c.costs), expected)
+            << "n " << c.s.size() << " m " << c.t.size() << " open " << c.costs.open << " extend " << c.costs.extend;
+        const gapped_alignment a = align_gapped(c.s, c.t, c.costs);
+        ASSERT_EQ(a.score, expected) << "n " << c.s.size() << " m " << c.t.size();
+        if (a.score == 0) {
+            EXPECT_EQ(a.length, 0);
+            continue;
+        }
+        // Columns: pairs and gap positions; each side spans its pairs and the
+        // other side's gap positions; the stretch holds the whole score.
+        const std::int64_t pairs = a.identical + a.mismatches, gaps = a.length - pairs;
+        EXPECT_GE(gaps, 0);
+        EXPECT_EQ((a.s_end - a.s_begin) + (a.t_end - a.t_begin), pairs + a.length);
+        EXPECT_EQ(gaps > 0, a.gap_opens > 0);
+        EXPECT_LE(a.gap_opens, gaps);
+        EXPECT_EQ(gotoh_score(c.s.substr(a.s_begin, a.s_end - a.s_begin), c.t.substr(a.t_begin, a.t_end - a.t_begin), c.costs),
+                  expected);
+        EXPECT_LE(a.score + c.costs.open * a.gap_opens + c.costs.extend * gaps, pairs * highest_score);
+    }
+}
+
+}  // namespace
