@@ -16,16 +16,7 @@ shift || true
 mlds=("$@")
 [ ${#mlds[@]} -gt 0 ] || mlds=(20 50 100)
 
-if [ ! -s "$data/QUERY.fasta" ] || [ ! -s "$data/DB.fasta" ]; then
-    mkdir -p "$data"
-    tmp=$(mktemp -d)
-    trap 'rm -rf "$tmp"' EXIT
-    (cd "$tmp" && { apt-get download mmseqs2-examples >/dev/null 2>&1 ||
-                    { apt-get update >/dev/null && apt-get download mmseqs2-examples >/dev/null; }; } &&
-     dpkg -x mmseqs2-examples_*.deb x)
-    zcat "$tmp/x/usr/share/doc/mmseqs2/example-data/QUERY.fasta.gz" > "$data/QUERY.fasta"
-    zcat "$tmp/x/usr/share/doc/mmseqs2/example-data/DB.fasta.gz" > "$data/DB.fasta"
-fi
+bench/get-data.sh "$data"
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPAIRHUNT_BENCH=ON >/dev/null
 cmake --build build -j2 >/dev/null

@@ -141,6 +141,11 @@ std::string provenance(const run_options& opt, std::int32_t mld, const inputs& i
     p.second_sequences = in.second_file.sequences;
     p.first_file = file_fingerprint(in.first_file.bytes, in.first_file.hash);
     p.second_file = file_fingerprint(in.second_file.bytes, in.second_file.hash);
+    if (opt.gapped.mode != gapped_mode::off) {
+        p.gapped = opt.gapped.mode == gapped_mode::all ? "all" : std::to_string(opt.gapped.candidates);
+        p.gap_open = opt.gapped.costs.open;
+        p.gap_extend = opt.gapped.costs.extend;
+    }
     return provenance_line(p) + (opt.format == report_format::report ? "\r\n" : "\n");
 }
 
@@ -152,6 +157,7 @@ sweep_options sweep_settings(const run_options& opt, const report_context& conte
     so.threads = opt.threads ? opt.threads : available_cpus();
     so.top = opt.top ? opt.top : 1;
     so.prune = !opt.no_prune;
+    so.gapped = opt.gapped;
     const bool tabular = opt.format != report_format::report;
     if (tabular) so.least_reported = [&context, &opt](std::size_t h) { return least_passing_score(context, h, opt.cut); };
     so.render = [&context, &opt, tabular](std::size_t h, const std::vector<best_match>& hits) {
@@ -214,12 +220,16 @@ error compare(const run_options& opt, const kernel_info& kernel, std::FILE* out)
     const std::int32_t mld = parse_mld(opt.positional[2]);
     inputs in;
     if (error e = read_inputs(opt, in)) return e;
-    const report_context context{in.first, in.second, mld, in.second_file.residues};
+    const bool gapped = opt.gapped.mode != gapped_mode::off;
+    const report_context context{in.first, in.second, mld, in.second_file.residues, gapped, opt.gapped.costs};
+    if (gapped && opt.format != report_format::report &&
+        (opt.gapped.costs.open != 11 || opt.gapped.costs.extend != 1))
+        say("warning: bit scores and E-values take the published statistics of gap costs 11 and 1");
     sweep_options so = sweep_settings(opt, context, out);
     if (opt.as_part) {
         if (error e = write_to(out, provenance(opt, mld, in))) return e;
     } else if (opt.header) {
-        if (error e = write_to(out, tsv_header())) return e;
+        if (error e = write_to(out, tsv_header(gapped))) return e;
     }
     search_stats stats;
     so.stats = &stats;

@@ -37,6 +37,19 @@ path extended_by_gap(const path& p, std::int64_t cost, bool opens) {
     return q;
 }
 
+// Each pair of bytes' score, for the plain scorers' inner loops.
+using pair_scores = std::array<std::array<std::int8_t, 256>, 256>;
+const pair_scores& scores_of_bytes() {
+    static const pair_scores table = [] {
+        pair_scores t{};
+        for (int a = 0; a < 256; ++a)
+            for (int b = 0; b < 256; ++b)
+                t[a][b] = static_cast<std::int8_t>(byte_score(static_cast<unsigned char>(a), static_cast<unsigned char>(b)));
+        return t;
+    }();
+    return table;
+}
+
 // The vector scorer's alphabet: the letters, and '*' for every other byte.
 constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ*";
 constexpr int alphabet_size = 27;
@@ -74,14 +87,15 @@ std::int64_t gotoh_score(std::string_view s, std::string_view t, const gap_costs
     // (f), a gap in s along a row (e).
     std::vector<std::int64_t> h(m + 1, 0), f(m + 1, minus_infinity);
     std::int64_t best = 0;
+    const pair_scores& score = scores_of_bytes();
     for (std::size_t i = 1; i <= s.size(); ++i) {
         std::int64_t diagonal = 0, e = minus_infinity, left = 0;
+        const auto& row = score[static_cast<unsigned char>(s[i - 1])];
         for (std::size_t j = 1; j <= m; ++j) {
             f[j] = std::max(f[j] - extend, h[j] - open);
             e = std::max(e - extend, left - open);
-            const std::int64_t here = std::max({std::int64_t{0}, diagonal + byte_score(static_cast<unsigned char>(s[i - 1]),
-                                                                                          static_cast<unsigned char>(t[j - 1])),
-                                                e, f[j]});
+            const std::int64_t here =
+                std::max({std::int64_t{0}, diagonal + row[static_cast<unsigned char>(t[j - 1])], e, f[j]});
             diagonal = h[j];
             h[j] = left = here;
             best = std::max(best, here);
@@ -90,7 +104,95 @@ std::int64_t gotoh_score(std::string_view s, std::string_view t, const gap_costs
     return best;
 }
 
-gapped_alignment align_gapped(std::string_view s, std::string_view t, const gap_costs& costs) {
+namespace {
+
+// Each cell's choices, in a byte: where its best path comes from (the bits
+// of from_mask), and whether the best path with a gap in s (along the row)
+// and in t (down the column) extends one.
+enum : std::uint8_t { from_none = 0, from_match = 1, from_row_gap = 2, from_column_gap = 3, from_mask = 3,
+                      row_gap_extends = 4, column_gap_extends = 8 };
+
+gapped_alignment align_by_traceback(std::string_view s, std::string_view t, const gap_costs& costs) {
+    const std::int64_t open = costs.open + costs.extend, extend = costs.extend;
+    const std::size_t n = s.size(), m = t.size(), width = m + 1;
+    std::vector<std::uint8_t> choice((n + 1) * width, from_none);
+    std::vector<std::int64_t> h(m + 1, 0), f(m + 1, minus_infinity);
+    std::int64_t best = 0;
+    std::size_t best_i = 0, best_j = 0;
+    const pair_scores& score = scores_of_bytes();
+    for (std::size_t i = 1; i <= n; ++i) {
+        std::int64_t diagonal = 0, e = minus_infinity, left = 0;
+        std::uint8_t* row = choice.data() + i * width;
+        const auto& scores_of_a = score[static_cast<unsigned char>(s[i - 1])];
+        for (std::size_t j = 1; j <= m; ++j) {
+            std::uint8_t c = 0;
+            const std::int64_t f_open = h[j] - open, f_extend = f[j] - extend;
+            if (f_open >= f_extend) {
+                f[j] = f_open;
+            } else {
+                f[j] = f_extend;
+                c |= column_gap_extends;
+            }
+            const std::int64_t e_open = left - open, e_extend = e - extend;
+            if (e_open >= e_extend) {
+                e = e_open;
+            } else {
+                e = e_extend;
+                c |= row_gap_extends;
+            }
+            std::int64_t here = diagonal + scores_of_a[static_cast<unsigned char>(t[j - 1])];
+            std::uint8_t from = from_match;
+            if (e > here) here = e, from = from_row_gap;
+            if (f[j] > here) here = f[j], from = from_column_gap;
+            if (here <= 0) here = 0, from = from_none;
+            row[j] = static_cast<std::uint8_t>(c | from);
+            diagonal = h[j];
+            h[j] = left = here;
+            if (here > best) best = here, best_i = i, best_j = j;
+        }
+    }
+    gapped_alignment out;
+    if (best <= 0) return out;
+    out.score = best;
+    out.s_end = static_cast<std::int64_t>(best_i);
+    out.t_end = static_cast<std::int64_t>(best_j);
+    // Walk back from the best cell, in the state of the path being taken.
+    enum { in_cell, in_row_gap, in_column_gap } state = in_cell;
+    std::size_t i = best_i, j = best_j;
+    for (;;) {
+        const std::uint8_t c = choice[i * width + j];
+        if (state == in_cell) {
+            const int from = c & from_mask;
+            if (from == from_none) break;
+            if (from == from_row_gap) {
+                state = in_row_gap;
+                continue;
+            }
+            if (from == from_column_gap) {
+                state = in_column_gap;
+                continue;
+            }
+            ++out.length;
+            (same_letter(static_cast<unsigned char>(s[i - 1]), static_cast<unsigned char>(t[j - 1])) ? out.identical
+                                                                                                      : out.mismatches) += 1;
+            --i, --j;
+        } else {
+            // A gap position: along the row (a gap in s) or down the column.
+            const bool row_gap = state == in_row_gap;
+            ++out.length;
+            if (!(c & (row_gap ? row_gap_extends : column_gap_extends))) {
+                ++out.gap_opens;
+                state = in_cell;
+            }
+            (row_gap ? j : i) -= 1;
+        }
+    }
+    out.s_begin = static_cast<std::int64_t>(i);
+    out.t_begin = static_cast<std::int64_t>(j);
+    return out;
+}
+
+gapped_alignment align_in_linear_memory(std::string_view s, std::string_view t, const gap_costs& costs) {
     const std::int64_t open = costs.open + costs.extend, extend = costs.extend;
     const std::size_t m = t.size();
     path none;
@@ -144,6 +246,14 @@ gapped_alignment align_gapped(std::string_view s, std::string_view t, const gap_
     out.mismatches = best.mismatches;
     out.gap_opens = best.gap_opens;
     return out;
+}
+
+}  // namespace
+
+gapped_alignment align_gapped(std::string_view s, std::string_view t, const gap_costs& costs,
+                              std::size_t traceback_cells) {
+    const std::size_t cells = (s.size() + 1) * (t.size() + 1);
+    return cells <= traceback_cells ? align_by_traceback(s, t, costs) : align_in_linear_memory(s, t, costs);
 }
 
 struct gapped_query_data {

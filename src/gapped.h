@@ -6,6 +6,7 @@
 // byte scores 0 against everything, as in the diagonal score.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -31,8 +32,13 @@ struct gapped_alignment {
     std::int64_t mismatches = 0;  // aligned pairs that are not
     std::int64_t gap_opens = 0;   // runs of gap positions
 };
-// In memory linear in t's length: each cell carries the counts of its path.
-gapped_alignment align_gapped(std::string_view s, std::string_view t, const gap_costs& costs);
+// Up to traceback_cells cells, by a pass that keeps each cell's choice in
+// a byte and a walk back from the best one; past that, in memory linear in
+// t's length, each cell carrying the counts of its path. Both give the
+// same alignment.
+constexpr std::size_t default_traceback_cells = std::size_t{1} << 28;
+gapped_alignment align_gapped(std::string_view s, std::string_view t, const gap_costs& costs,
+                              std::size_t traceback_cells = default_traceback_cells);
 
 // A query prepared for scoring many targets with the vector scorer.
 struct gapped_query_data;

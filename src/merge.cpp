@@ -235,7 +235,7 @@ error merge_parts(const std::vector<std::string>& files, std::size_t top, std::F
         return {};
     };
     if (run.format == report_format::tsv && run.header)
-        if (error e = sink(tsv_header())) return e;
+        if (error e = sink(tsv_header(run.gapped != "off"))) return e;
     for (std::size_t k = 1; k <= run.part.n; ++k)
         if (error e = merge_slice(slice_parts(k), range_of(k), tabular, run.top, top, sink)) return e;
     if (!tabular)

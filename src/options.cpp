@@ -124,6 +124,32 @@ const option_def options[] = {
          return whole(self, v, -1000000000000LL, 1000000000000LL, opt.cut.min_score);
      }},
     {"--reciprocal", nullptr, nullptr, comparing, "only pairs that are each other's best match", flag<&run_options::reciprocal>},
+    {"--gapped", nullptr, nullptr, comparing,
+     "rank by local alignment with affine gaps (Smith-Waterman) of each query's\nbest ungapped candidates",
+     [](const option_def&, const std::string&, run_options& opt) {
+         opt.gapped.mode = gapped_mode::candidates;
+         return error{};
+     }},
+    {"--gapped=all", nullptr, nullptr, comparing, "the same, aligning every pair the length limit admits (exact)",
+     [](const option_def&, const std::string&, run_options& opt) {
+         opt.gapped.mode = gapped_mode::all;
+         return error{};
+     }},
+    {"--candidates", nullptr, "K", comparing, "with --gapped: the ungapped candidates aligned per query (default 20)",
+     [](const option_def& self, const std::string& v, run_options& opt) {
+         opt.candidates_given = true;
+         return whole(self, v, 1, most_top, opt.gapped.candidates);
+     }},
+    {"--gap-open", nullptr, "O", comparing, "with --gapped: what opening a gap costs (default 11)",
+     [](const option_def& self, const std::string& v, run_options& opt) {
+         opt.gap_costs_given = true;
+         return whole(self, v, 0, 1000, opt.gapped.costs.open);
+     }},
+    {"--gap-extend", nullptr, "E", comparing, "with --gapped: what each gap position costs (default 1)",
+     [](const option_def& self, const std::string& v, run_options& opt) {
+         opt.gap_costs_given = true;
+         return whole(self, v, 1, 1000, opt.gapped.costs.extend);
+     }},
     {"--part", nullptr, "K/N", comparing, "score only the K-th of N slices of the first genome",
      [](const option_def& self, const std::string& v, run_options& opt) { return slice_of(self, v, opt, opt.part); }},
     {"--target-part", nullptr, "K/N", comparing, "read and score only the K-th of N slices of the second genome",
@@ -242,6 +268,15 @@ error parse_options(const std::vector<std::string>& args, run_options& opt) {
             return fail(std::string(d->name) + " has no effect with --merge");
     if (opt.header && opt.format != report_format::tsv) return fail("--header has no effect without --format tsv");
     if (opt.fasta && opt.lines) return fail("--fasta and --lines ask for opposite readings: give one");
+    if (opt.gapped.mode == gapped_mode::off && opt.candidates_given)
+        return fail("--candidates has no effect without --gapped");
+    if (opt.gapped.mode == gapped_mode::off && opt.gap_costs_given)
+        return fail("--gap-open and --gap-extend have no effect without --gapped");
+    if (opt.gapped.mode == gapped_mode::candidates && opt.target_part.n > 1)
+        return fail("--gapped takes each query's candidates from the whole second genome: it cannot be combined with "
+                    "--target-part (--gapped=all can)");
+    if (opt.gapped.mode == gapped_mode::all && opt.candidates_given)
+        return fail("--candidates has no effect with --gapped=all, which aligns every pair");
     if (opt.format == report_format::report && (!opt.evalue_text.empty() || !opt.min_score_text.empty()))
         return fail(std::string(opt.evalue_text.empty() ? "--min-score" : "--evalue") +
                     " has no effect on the default report, whose lines are fixed: use --format tsv or blast6");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "error.h"
+#include "gapped_search.h"
 #include "parts.h"
 #include "report.h"
 
@@ -26,6 +27,8 @@ struct run_options {
     bool fasta = false, lines = false, header = false, reciprocal = false, quiet = false;
     bool merge = false, help = false, version = false, no_prune = false, any_letters = false;
     bool verbose = false;
+    gapped_settings gapped;               // --gapped, --candidates, --gap-open, --gap-extend
+    bool candidates_given = false, gap_costs_given = false;
     bool any_option = false;              // whether any option was given
     std::string out;                      // -o FILE; empty: standard output
 };

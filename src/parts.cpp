@@ -23,13 +23,21 @@ bool flag(std::string_view text, bool& out) {
 }
 
 // Every field of a provenance line, in the order written: how it is
-// written and read. A field the parts of one run share unless per_part.
+// written and read. A field the parts of one run share unless per_part; a
+// gapped field is written only for a gapped run, and read as not gapped
+// when it is missing.
 struct field {
     const char* key;
     bool per_part;
     std::string (*write)(const part_provenance&);
     bool (*read)(std::string_view, part_provenance&);
+    bool gapped = false;
 };
+
+bool cost(std::string_view text, std::int32_t& out) {
+    std::size_t v = 0;
+    return number(text, 0, 1000, v) && (out = static_cast<std::int32_t>(v), true);
+}
 
 const field fields[] = {
     {"version", false, [](const part_provenance& p) { return p.version; },
@@ -63,6 +71,12 @@ const field fields[] = {
      [](std::string_view v, part_provenance& p) { return p.first_file = v, !v.empty(); }},
     {"second-file", false, [](const part_provenance& p) { return p.second_file; },
      [](std::string_view v, part_provenance& p) { return p.second_file = v, !v.empty(); }},
+    {"gapped", false, [](const part_provenance& p) { return p.gapped; },
+     [](std::string_view v, part_provenance& p) { return p.gapped = v, !v.empty(); }, true},
+    {"gap-open", false, [](const part_provenance& p) { return std::to_string(p.gap_open); },
+     [](std::string_view v, part_provenance& p) { return cost(v, p.gap_open); }, true},
+    {"gap-extend", false, [](const part_provenance& p) { return std::to_string(p.gap_extend); },
+     [](std::string_view v, part_provenance& p) { return cost(v, p.gap_extend); }, true},
 };
 
 }  // namespace
@@ -91,7 +105,8 @@ std::string file_fingerprint(std::uint64_t bytes, std::uint64_t hash) {
 
 std::string provenance_line(const part_provenance& p) {
     std::string line(provenance_head);
-    for (const field& f : fields) line += std::string(" ") + f.key + "=" + f.write(p);
+    for (const field& f : fields)
+        if (!f.gapped || p.gapped != "off") line += std::string(" ") + f.key + "=" + f.write(p);
     return line;
 }
 
@@ -112,6 +127,7 @@ error parse_provenance(std::string_view line, const std::string& name, part_prov
         const std::string_view* value = nullptr;
         for (const auto& [key, v] : words)
             if (key == f.key) value = &v;
+        if (!value && f.gapped) continue;
         if (!value || !f.read(*value, p))
             return fail("'" + name + "': its provenance line " + (value ? "has a bad " : "lacks ") + f.key);
     }

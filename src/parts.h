@@ -47,6 +47,10 @@ struct part_provenance {
     std::string evalue = "-", min_score = "-";  // the cut-offs as given; "-": none
     std::size_t first_sequences = 0, second_sequences = 0;
     std::string first_file, second_file;        // see file_fingerprint
+    // Ranked by gapped scores: "off", "all", or the candidates aligned per
+    // query; with the gap costs. Written only when not off.
+    std::string gapped = "off";
+    std::int32_t gap_open = 11, gap_extend = 1;
 };
 
 // An input file's size and content hash, as the provenance names it.

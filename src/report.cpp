@@ -63,30 +63,50 @@ std::string printed(const char* format, double value) {
 std::string tabular_line(report_format format, const report_context& c, std::size_t h, const best_match& hit) {
     const std::string_view s = genome_seq(c.first, h);
     const std::string_view t = genome_seq(c.second, static_cast<std::size_t>(hit.index));
-    const diagonal_detail d = best_diagonal(s, t, c.mld);
-    const double identity =
-        d.overlap ? 100.0 * static_cast<double>(d.identical) / static_cast<double>(d.overlap) : 0.0;
-    const std::string evalue =
-        e_value_text(log_e_value(hit.score, static_cast<std::int64_t>(s.size()), c.second_residues));
-    const std::string bits = printed("%.1f", bit_score(hit.score));
+    const karlin_params& stats = statistics_of(c);
+    const std::string evalue = e_value_text(log_e_value(hit.score, static_cast<std::int64_t>(s.size()), c.second_residues, stats));
+    const std::string bits = printed("%.1f", bit_score(hit.score, stats));
     const std::string query = id_of(c.first, h), target = id_of(c.second, static_cast<std::size_t>(hit.index));
-    if (format == report_format::blast6) {
-        // On diagonal d, t[q] lies against s[q + d]: the overlap runs over
-        // s from max(d, 0) to min(n, d + m) - 1.
-        const std::int64_t q_start = d.diagonal > 0 ? d.diagonal : 0;
-        const std::int64_t q_end = q_start + d.overlap;
-        return query + '\t' + target + '\t' + printed("%.3f", identity) + '\t' + std::to_string(d.overlap) + '\t' +
-               std::to_string(d.overlap - d.identical) + "\t0\t" + std::to_string(q_start + 1) + '\t' +
-               std::to_string(q_end) + '\t' + std::to_string(q_start - d.diagonal + 1) + '\t' +
-               std::to_string(q_end - d.diagonal) + '\t' + evalue + '\t' + bits + '\n';
+    // The stretch of each sequence the hit covers (0-based, half-open), its
+    // columns, identities, mismatches and gap opens.
+    std::int64_t s_begin, s_end, t_begin, t_end, length, identical, mismatches, gap_opens = 0;
+    std::int64_t diagonal = 0;
+    if (c.gapped) {
+        const gapped_alignment a = align_gapped(s, t, c.costs);
+        s_begin = a.s_begin, s_end = a.s_end, t_begin = a.t_begin, t_end = a.t_end;
+        length = a.length, identical = a.identical, mismatches = a.mismatches, gap_opens = a.gap_opens;
+    } else {
+        // On diagonal d, t[q] lies against s[q + d]: the overlap runs over s
+        // from max(d, 0) to min(n, d + m) - 1.
+        const diagonal_detail d = best_diagonal(s, t, c.mld);
+        diagonal = d.diagonal;
+        s_begin = d.diagonal > 0 ? d.diagonal : 0;
+        s_end = s_begin + d.overlap;
+        t_begin = s_begin - d.diagonal;
+        t_end = s_end - d.diagonal;
+        length = d.overlap, identical = d.identical, mismatches = d.overlap - d.identical;
     }
-    return query + '\t' + target + '\t' + std::to_string(hit.score) + '\t' + std::to_string(s.size()) + '\t' +
-           std::to_string(t.size()) + '\t' + std::to_string(d.diagonal) + '\t' + std::to_string(d.overlap) + '\t' +
-           printed("%.1f", identity) + '\t' + bits + '\t' + evalue + '\n';
+    const double identity = length ? 100.0 * static_cast<double>(identical) / static_cast<double>(length) : 0.0;
+    if (format == report_format::blast6)
+        return query + '\t' + target + '\t' + printed("%.3f", identity) + '\t' + std::to_string(length) + '\t' +
+               std::to_string(mismatches) + '\t' + std::to_string(gap_opens) + '\t' + std::to_string(s_begin + 1) + '\t' +
+               std::to_string(s_end) + '\t' + std::to_string(t_begin + 1) + '\t' + std::to_string(t_end) + '\t' + evalue +
+               '\t' + bits + '\n';
+    std::string line = query + '\t' + target + '\t' + std::to_string(hit.score) + '\t' + std::to_string(s.size()) + '\t' +
+                       std::to_string(t.size()) + '\t';
+    if (c.gapped)
+        line += std::to_string(s_begin + 1) + '\t' + std::to_string(s_end) + '\t' + std::to_string(t_begin + 1) + '\t' +
+                std::to_string(t_end) + '\t' + std::to_string(length) + '\t' + printed("%.1f", identity) + '\t' +
+                std::to_string(mismatches) + '\t' + std::to_string(gap_opens) + '\t';
+    else
+        line += std::to_string(diagonal) + '\t' + std::to_string(length) + '\t' + printed("%.1f", identity) + '\t';
+    return line + bits + '\t' + evalue + '\n';
 }
 
-std::string tsv_header() {
-    return "query\ttarget\tscore\tquery_length\ttarget_length\tdiagonal\toverlap\tidentity\tbits\tevalue\n";
+std::string tsv_header(bool gapped) {
+    return gapped ? "query\ttarget\tscore\tquery_length\ttarget_length\tquery_start\tquery_end\ttarget_start\t"
+                    "target_end\tlength\tidentity\tmismatches\tgap_opens\tbits\tevalue\n"
+                  : "query\ttarget\tscore\tquery_length\ttarget_length\tdiagonal\toverlap\tidentity\tbits\tevalue\n";
 }
 
 std::int64_t least_passing_score(const report_context& c, std::size_t h, const cutoffs& cut) {
@@ -98,8 +118,11 @@ std::int64_t least_passing_score(const report_context& c, std::size_t h, const c
     // log E(S) falls as S grows: from the root of log E(S) = log E0, step
     // to the least whole score that passes by the very test that prints.
     const auto n = static_cast<std::int64_t>(genome_seq(c.first, h).size());
-    auto e_passes = [&](std::int64_t score) { return log_e_value(score, n, c.second_residues) <= cut.log_max_evalue; };
-    const double root = (log_e_value(0, n, c.second_residues) - cut.log_max_evalue) / karlin_lambda;
+    auto e_passes = [&](std::int64_t score) {
+        return log_e_value(score, n, c.second_residues, statistics_of(c)) <= cut.log_max_evalue;
+    };
+    const double root = (log_e_value(0, n, c.second_residues, statistics_of(c)) - cut.log_max_evalue) /
+                        statistics_of(c).lambda;
     if (!(root < 1e15)) return unreachable;
     if (!(root > -1e15)) return least;
     auto score = static_cast<std::int64_t>(std::ceil(root));

@@ -9,8 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "gapped.h"
 #include "genome.h"
 #include "hits.h"
+#include "stats.h"
 
 // report: one line per query and [End]; tsv: named pairs with details;
 // blast6: the 12 columns of BLAST's tabular output.
@@ -45,17 +47,27 @@ struct report_context {
     const genome& second;
     std::int32_t mld;
     std::uint64_t second_residues;  // of the whole second genome, for E-values
+    bool gapped = false;            // scores are gapped (local alignment) scores
+    gap_costs costs;                // with gapped: the gap costs
 };
+// The statistics a context's scores take.
+inline const karlin_params& statistics_of(const report_context& c) {
+    return c.gapped ? gapped_blosum62_11_1 : ungapped_blosum62;
+}
 
 // A pair's line in a tabular format, with a LF line end.
 // tsv: query id, target id, score, query length, target length, best
-// diagonal, overlap on it, percent identity on it, bit score, E-value.
+// diagonal, overlap on it, percent identity on it, bit score, E-value;
+// gapped: query id, target id, score, query length, target length, query
+// start and end, target start and end (1-based), alignment length,
+// percent identity, mismatches, gap opens, bit score, E-value.
 // blast6: query id, target id, percent identity, alignment length (the
-// overlap), mismatches, gap opens (0), query start and end, target start
-// and end (1-based, on the best diagonal), E-value, bit score.
+// overlap, or the gapped alignment's columns), mismatches, gap opens (0
+// ungapped), query start and end, target start and end (1-based, on the
+// best diagonal or the alignment), E-value, bit score.
 std::string tabular_line(report_format format, const report_context& c, std::size_t h, const best_match& hit);
 // The line of column names (tsv only).
-std::string tsv_header();
+std::string tsv_header(bool gapped);
 
 // Hits kept in tabular output: E-value at most the one whose logarithm is
 // log_max_evalue (+infinity: no limit; -infinity, an E-value of 0: none

@@ -178,3 +178,10 @@ void score_query(const target_set& ts, std::string_view query, std::int32_t mld,
         case kernel_family::batch: by_batches(ts, query, mld, scratch, floor, sink); break;
     }
 }
+
+void visit_comparable(const target_set& ts, std::int64_t n, std::int32_t mld,
+                      const std::function<void(std::size_t target, std::int64_t best_total)>& visit) {
+    const comparable_run run = comparable(ts, n, mld);
+    nearest_first(run.first, run.last, run.nearest, [&](std::size_t j) { return std::abs(ts.length[j] - n); },
+                  [&](std::size_t j) { visit(ts.index[j], ts.best[j]); });
+}

@@ -52,3 +52,9 @@ using score_sink = std::function<std::int64_t(std::size_t target, std::int64_t s
 // otherwise.
 void score_query(const target_set& ts, std::string_view query, std::int32_t mld, query_scratch& scratch,
                  std::int64_t floor, const score_sink& sink);
+
+// Visits the targets of ts comparable with a query of length n under mld,
+// nearest in length first: each one's index in the second genome and the
+// sum of its residues' best scores.
+void visit_comparable(const target_set& ts, std::int64_t n, std::int32_t mld,
+                      const std::function<void(std::size_t target, std::int64_t best_total)>& visit);

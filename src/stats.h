@@ -23,6 +23,8 @@ struct karlin_params {
 // The published ungapped parameters for BLOSUM62 with those frequencies:
 // lambda solves sum p_i p_j exp(lambda s_ij) = 1.
 constexpr karlin_params ungapped_blosum62{0.3176, 0.134};
+// BLAST's published parameters for gapped BLOSUM62 with gaps of 11 + k.
+constexpr karlin_params gapped_blosum62_11_1{0.267, 0.041};
 constexpr double karlin_lambda = ungapped_blosum62.lambda;
 constexpr double karlin_k = ungapped_blosum62.k;
 

@@ -106,21 +106,33 @@ error sweep(const genome& first, const genome& second, std::int32_t mld, const k
                 for (std::size_t h = begin; h < end; ++h) {
                     std::vector<best_match>& hits = chunk[h - begin].hits;
                     const auto q = static_cast<long long>(h);
-                    // The floor: a score below the K-th best so far, or below
-                    // what the caller reports, cannot matter.
-                    const bool pruning = opt.prune && !best_query;
                     const std::int64_t least = opt.least_reported ? opt.least_reported(h) : no_score + 1;
-                    auto floor = [&] {
-                        if (!pruning) return no_floor;
-                        return hits.size() < top ? least : std::max(least, hits.back().score);
-                    };
-                    score_query(ts, genome_seq(first, h), mld, scratch, floor(), [&](std::size_t k, std::int64_t score) {
-                        if (score > no_score) {
-                            keep_top(hits, top, static_cast<long long>(k), score);
-                            if (best_query) best_query->offer(k, q, score);
-                        }
-                        return floor();
-                    });
+                    if (opt.gapped.mode != gapped_mode::off) {
+                        // Gapped scores of only some pairs are known: the
+                        // best-query table keeps to those, and pruning stays.
+                        // Aligning every pair, each target's best query needs
+                        // every score: no pruning then.
+                        const bool pruning = opt.prune && !(best_query && opt.gapped.mode == gapped_mode::all);
+                        gapped_search(ts, genome_seq(first, h), mld, opt.gapped, top, least, pruning, scratch, hits,
+                                      [&](std::size_t k, std::int64_t score) {
+                                          if (best_query) best_query->offer(k, q, score);
+                                      });
+                    } else {
+                        // The floor: a score below the K-th best so far, or
+                        // below what the caller reports, cannot matter.
+                        const bool pruning = opt.prune && !best_query;
+                        auto floor = [&] {
+                            if (!pruning) return no_floor;
+                            return hits.size() < top ? least : std::max(least, hits.back().score);
+                        };
+                        score_query(ts, genome_seq(first, h), mld, scratch, floor(), [&](std::size_t k, std::int64_t score) {
+                            if (score > no_score) {
+                                keep_top(hits, top, static_cast<long long>(k), score);
+                                if (best_query) best_query->offer(k, q, score);
+                            }
+                            return floor();
+                        });
+                    }
                     if (opt.render) chunk[h - begin].text = opt.render(h, hits);
                 }
                 std::lock_guard<std::mutex> lock(mutex);

@@ -12,6 +12,7 @@
 #include "genome.h"
 #include "hits.h"
 #include "kernel.h"
+#include "gapped_search.h"
 #include "search.h"
 
 struct sweep_options {
@@ -33,6 +34,8 @@ struct sweep_options {
     std::function<void(std::size_t done)> progress;
     // Where what the search did is added up, or nullptr.
     search_stats* stats = nullptr;
+    // Rank by gapped scores (see gapped_search.h).
+    gapped_settings gapped;
 };
 
 // Receives a query's index, its best targets, best first (empty when no

@@ -108,6 +108,14 @@ TEST(Gapped, VectorScorerAndAlignmentEqualThePlainScorer) {
             << "n " << c.s.size() << " m " << c.t.size() << " open " << c.costs.open << " extend " << c.costs.extend;
         const gapped_alignment a = align_gapped(c.s, c.t, c.costs);
         ASSERT_EQ(a.score, expected) << "n " << c.s.size() << " m " << c.t.size();
+        // The walk back over kept choices and the pass in linear memory
+        // choose the same alignment.
+        const gapped_alignment linear = align_gapped(c.s, c.t, c.costs, 0);
+        EXPECT_EQ(std::vector<std::int64_t>({a.score, a.s_begin, a.s_end, a.t_begin, a.t_end, a.length, a.identical,
+                                             a.mismatches, a.gap_opens}),
+                  std::vector<std::int64_t>({linear.score, linear.s_begin, linear.s_end, linear.t_begin, linear.t_end,
+                                             linear.length, linear.identical, linear.mismatches, linear.gap_opens}))
+            << "n " << c.s.size() << " m " << c.t.size();
         if (a.score == 0) {
             EXPECT_EQ(a.length, 0);
             continue;

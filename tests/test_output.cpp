@@ -115,6 +115,53 @@ TEST(Output, CutoffsKeepOnlyHitsThatPass) {
                        std::string("pairhunt: --evalue takes a number of at least 0, or any, not '") + bad + "'\r\n");
 }
 
+// With --gapped, tsv and blast6 carry the local alignment: its stretch of
+// each sequence, columns, identity over them, mismatches, gap opens, and
+// statistics of gapped BLOSUM62 with gaps of 11 + k (lambda 0.267, K 0.041).
+TEST(Output, GappedColumnsOnSmallFixtures) {
+    const scratch_dir dir;
+    // Ten W against five W, two P, five W: one gap of two, score 110 - 13.
+    write_file(dir / "q", ">w10\nWWWWWWWWWW\n");
+    write_file(dir / "t", ">w5p2w5\nWWWWWPPWWWWW\n");
+    // ACDW inside unrelated flanks: only the shared stretch is aligned.
+    write_file(dir / "q2", ">a\nPPPPACDWPPPP\n");
+    write_file(dir / "t2", ">b\nGGACDWGG\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"q", "t", "100", "--gapped", "--format", "tsv", "--header"},
+         "query\ttarget\tscore\tquery_length\ttarget_length\tquery_start\tquery_end\ttarget_start\ttarget_end\tlength\t"
+         "identity\tmismatches\tgap_opens\tbits\tevalue\n"
+         "w10\tw5p2w5\t97\t10\t12\t1\t10\t1\t12\t12\t83.3\t0\t1\t42.0\t2.78e-11\n"},
+        {{"q", "t", "100", "--gapped=all", "--format", "blast6"},
+         "w10\tw5p2w5\t83.333\t12\t0\t1\t1\t10\t1\t12\t2.78e-11\t42.0\n"},
+        {{"q2", "t2", "100", "--gapped", "--format", "blast6", "--evalue", "any"},
+         "a\tb\t100.000\t4\t0\t0\t5\t8\t3\t6\t1.31e-03\t16.2\n"},
+        // 1.31e-03 misses the default cut-off of 1e-3.
+        {{"q2", "t2", "100", "--gapped", "--format", "blast6"}, ""},
+        // The default report gives the gapped score.
+        {{"q", "t", "100", "--gapped"}, "0\t0\t97\r\n[End]\r\n"},
+        // A gap that costs 30 to open no longer pays: the best diagonal.
+        {{"q", "t", "100", "--gapped", "--gap-open", "30"}, "0\t0\t80\r\n[End]\r\n"},
+    };
+    for (const auto& c : cases) {
+        const cli_result r = run_cli(dir.path(), c.args);
+        EXPECT_EQ(r.out, c.out) << c.args[2] << " " << c.args[3];
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    expect_refused(dir.path(), {"q", "t", "100", "--candidates", "5"}, "pairhunt: --candidates has no effect without --gapped\r\n");
+    expect_refused(dir.path(), {"q", "t", "100", "--gap-open", "5"},
+                   "pairhunt: --gap-open and --gap-extend have no effect without --gapped\r\n");
+    expect_refused(dir.path(), {"q", "t", "100", "--gapped=all", "--candidates", "5"},
+                   "pairhunt: --candidates has no effect with --gapped=all, which aligns every pair\r\n");
+    expect_refused(dir.path(), {"q", "t", "100", "--gapped", "--gap-extend", "0"},
+                   "pairhunt: --gap-extend takes a whole number from 1 to 1000, not '0'\r\n");
+    // Statistics are published for 11 and 1 only: other costs say so.
+    const cli_result other = run_cli(dir.path(), {"q", "t", "100", "--gapped", "--gap-open", "10", "--format", "tsv"});
+    EXPECT_EQ(other.err, "pairhunt: warning: bit scores and E-values take the published statistics of gap costs 11 and 1\r\n");
+}
+
 // E-values come from their logarithm: one that exp() would take below the
 // smallest normal double prints as 0.0, and the cut-offs decide both what
 // pruning skips and what is printed, so that --no-prune prints the same

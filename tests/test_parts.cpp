@@ -44,7 +44,9 @@ TEST(Parts, MergedSplitsGiveTheSingleRunBytes) {
     for (const std::vector<std::string>& run :
          {std::vector<std::string>{"1", "2", "35"}, {"1", "2", "35", "--top", "3"},
           {"1", "2", "35", "--format", "tsv", "--header", "--top", "2"}, {"1", "2", "0", "--format", "tsv"},
-          {"1", "2", "35", "--format", "blast6", "--top", "3", "--evalue", "5"}}) {
+          {"1", "2", "35", "--format", "blast6", "--top", "3", "--evalue", "5"},
+          {"1", "2", "35", "--gapped=all", "--format", "tsv", "--header", "--top", "2", "--evalue", "any"},
+          {"1", "2", "35", "--gapped=all", "--gap-open", "9", "--top", "2"}}) {
         const cli_result single = run_cli(dir.path(), run);
         ASSERT_EQ(single.status, 0);
         for (std::size_t parts = 1; parts <= 5; ++parts)
@@ -55,6 +57,16 @@ TEST(Parts, MergedSplitsGiveTheSingleRunBytes) {
                 EXPECT_EQ(merged.status, 0);
             }
     }
+    // --gapped takes each query's candidates from the whole second genome:
+    // it splits the first genome only.
+    const std::vector<std::string> gapped = {"1", "2", "35", "--gapped", "--candidates", "4", "--format", "tsv", "--top", "2",
+                                             "--evalue", "any"};
+    EXPECT_EQ(merge(dir, make_parts(dir, rng, gapped, 3, 1)).out, run_cli(dir.path(), gapped).out);
+    const std::string p = read_file(dir / "p1_1");
+    EXPECT_NE(p.find(" gapped=4 gap-open=11 gap-extend=1"), std::string::npos) << p.substr(0, p.find('\n'));
+    expect_refused(dir.path(), {"1", "2", "35", "--gapped", "--target-part", "1/2"},
+                   "pairhunt: --gapped takes each query's candidates from the whole second genome: it cannot be "
+                   "combined with --target-part (--gapped=all can)\r\n");
     // Fewer than the parts hold.
     const cli_result single = run_cli(dir.path(), {"1", "2", "35", "--top", "2"});
     EXPECT_EQ(merge(dir, make_parts(dir, rng, {"1", "2", "35", "--top", "3"}, 3, 2), {"--top", "2"}).out, single.out);

@@ -11,6 +11,7 @@
 #include "helpers.h"
 #include "support.h"
 #include "diagonal_score.h"
+#include "gapped.h"
 #include "sweep.h"
 
 namespace {
@@ -222,6 +223,114 @@ TEST_P(SweepWith, ReciprocalPairsMatchBruteForce) {
             }));
         EXPECT_EQ(got, expected) << "threads " << threads;
     }
+}
+
+// Genomes with homologs made by substitutions, insertions and deletions,
+// and unrelated proteins, for the gapped stage.
+std::pair<genome, genome> gapped_genomes(std::mt19937& rng) {
+    std::vector<std::string> queries = random_proteins(rng, 12, 40, 160), targets = random_proteins(rng, 40, 40, 160);
+    for (std::size_t i = 0; i < 12; ++i) {
+        std::string t;
+        for (char c : queries[i]) {
+            const auto r = static_cast<unsigned>(rng() % 100);
+            if (r < 5) continue;
+            if (r < 10) t += random_protein(rng, 1 + rng() % 4);
+            t += r < 30 ? "ACDEFGHIKLMNPQRSTVWY"[rng() % 20] : c;
+        }
+        targets[3 * i] = t;
+    }
+    targets.push_back(targets[0]);  // a tie: the lower index must win
+    return {genome_of(queries), genome_of(targets)};
+}
+
+// --gapped=all ranks every length-admitted pair by its Smith-Waterman
+// score, exactly, with and without pruning, whatever the threads.
+TEST_P(SweepWith, GappedAllRanksEveryPairByItsGappedScore) {
+    std::mt19937 rng(515);
+    const auto [first, second] = gapped_genomes(rng);
+    for (std::int32_t mld : {20, 100}) {
+        std::vector<std::vector<std::int64_t>> scores(genome_size(first));
+        for (std::size_t h = 0; h < genome_size(first); ++h)
+            for (std::size_t k = 0; k < genome_size(second); ++k) {
+                const auto n = static_cast<std::int64_t>(genome_seq(first, h).size());
+                const auto m = static_cast<std::int64_t>(genome_seq(second, k).size());
+                scores[h].push_back(len_bound(n, m, mld) < std::abs(n - m)
+                                        ? no_score
+                                        : gotoh_score(genome_seq(first, h), genome_seq(second, k), gap_costs{}));
+            }
+        for (bool prune : {false, true})
+            for (std::size_t top : {1u, 3u}) {
+                sweep_options opt;
+                opt.threads = 3;
+                opt.top = top;
+                opt.prune = prune;
+                opt.gapped.mode = gapped_mode::all;
+                EXPECT_FALSE(sweep(first, second, mld, kernel(), opt,
+                    [&](std::size_t h, const std::vector<best_match>& hits, const std::string&) {
+                        EXPECT_EQ(hits, brute_top(scores[h], top)) << "mld " << mld << " h " << h << " prune " << prune;
+                        return error{};
+                    }));
+            }
+    }
+}
+
+// With --gapped=all, the reciprocal pairs are those of every pair's
+// gapped score: pruning stays off, as every target's best query needs them.
+TEST_P(SweepWith, GappedAllReciprocalPairsMatchBruteForce) {
+    std::mt19937 rng(517);
+    const auto [first, second] = gapped_genomes(rng);
+    std::vector<std::vector<std::int64_t>> scores(genome_size(first));
+    std::vector<best_match> best_query(genome_size(second), best_match{-1, no_score});
+    for (std::size_t h = 0; h < genome_size(first); ++h)
+        for (std::size_t k = 0; k < genome_size(second); ++k) {
+            scores[h].push_back(gotoh_score(genome_seq(first, h), genome_seq(second, k), gap_costs{}));
+            if (scores[h][k] > best_query[k].score) best_query[k] = {static_cast<long long>(h), scores[h][k]};
+        }
+    std::string expected, got;
+    for (std::size_t h = 0; h < genome_size(first); ++h) {
+        const best_match b = brute_top(scores[h], 1).at(0);
+        if (best_query[static_cast<std::size_t>(b.index)].index == static_cast<long long>(h))
+            expected += std::to_string(h) + ":" + std::to_string(b.index) + " ";
+    }
+    sweep_options opt;
+    opt.threads = 3;
+    opt.gapped.mode = gapped_mode::all;
+    opt.render = [](std::size_t h, const std::vector<best_match>& hits) {
+        return std::to_string(h) + ":" + std::to_string(hits.at(0).index) + " ";
+    };
+    EXPECT_FALSE(reciprocal_sweep(first, second, 100, kernel(), opt,
+                                  [&](std::size_t, const std::vector<best_match>&, const std::string& text) {
+                                      got += text;
+                                      return error{};
+                                  }));
+    EXPECT_NE(expected, "");
+    EXPECT_EQ(got, expected);
+}
+
+// --gapped aligns each query's best ungapped candidates and ranks them by
+// their gapped scores.
+TEST_P(SweepWith, GappedCandidatesAreTheUngappedBestRescored) {
+    std::mt19937 rng(516);
+    const auto [first, second] = gapped_genomes(rng);
+    const std::int32_t mld = 60;
+    const auto ungapped = all_scores(first, second, mld);
+    for (std::size_t candidates : {1u, 5u})
+        for (std::size_t top : {1u, 2u}) {
+            sweep_options opt;
+            opt.threads = 2;
+            opt.top = top;
+            opt.gapped.mode = gapped_mode::candidates;
+            opt.gapped.candidates = candidates;
+            EXPECT_FALSE(sweep(first, second, mld, kernel(), opt,
+                [&](std::size_t h, const std::vector<best_match>& hits, const std::string&) {
+                    std::vector<std::int64_t> rescored(genome_size(second), no_score);
+                    for (const best_match& c : brute_top(ungapped[h], std::max(top, candidates)))
+                        rescored[static_cast<std::size_t>(c.index)] =
+                            gotoh_score(genome_seq(first, h), genome_seq(second, static_cast<std::size_t>(c.index)), gap_costs{});
+                    EXPECT_EQ(hits, brute_top(rescored, top)) << "h " << h << " candidates " << candidates;
+                    return error{};
+                }));
+        }
 }
 
 FOR_EVERY_KERNEL(SweepWith);
