@@ -43,8 +43,10 @@ cpu() {
 # whose first hit in HITS (BLAST tabular) is GOLD's best.
 recall() {
     awk -F'\t' '
-        FNR == NR { if (!($1 in best)) { best[$1] = $2; bits[$1] = $12 }
-                    score[$1 SUBSEP $2] = $12; next }
+        FNR == NR { if (!($1 in best) || $12 + 0 > bits[$1] + 0) { best[$1] = $2; bits[$1] = $12 }
+                    k = $1 SUBSEP $2
+                    if (!(k in score) || $12 + 0 > score[k] + 0) score[k] = $12
+                    next }
         !($1 in seen) { seen[$1] = 1; top[$1] = $2 }
         END {
             for (q in best) {

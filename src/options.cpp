@@ -303,12 +303,18 @@ const std::vector<std::string>& usage_lines() {
     return lines;
 }
 
+std::vector<option_doc> option_docs() {
+    std::vector<option_doc> docs;
+    for (const option_def& d : options)
+        docs.push_back({d.name, d.alias ? d.alias : "", d.value ? d.value : "", d.help, (d.modes & merging) != 0});
+    return docs;
+}
+
 std::vector<std::string> option_help() {
     constexpr std::size_t column = 18;
     std::vector<std::string> lines = {"options:"};
-    for (const option_def& d : options) {
-        std::string head = std::string("  ") + d.name + (d.alias ? std::string(", ") + d.alias : "") +
-                           (d.value ? std::string(" ") + d.value : "");
+    for (const option_doc& d : option_docs()) {
+        std::string head = "  " + d.name + (d.alias.empty() ? "" : ", " + d.alias) + (d.value.empty() ? "" : " " + d.value);
         head.resize(std::max(head.size() + 1, column + 2), ' ');
         const std::string_view help = d.help;
         for (std::size_t at = 0; at < help.size();) {

@@ -44,6 +44,15 @@ error parse_options(const std::vector<std::string>& args, run_options& opt);
 
 // The usage text, one line an element.
 const std::vector<std::string>& usage_lines();
+
+// Each option as the documentation shows it: its names, what it calls its
+// value (empty for a flag), its help (lines apart by '\n'), and whether it
+// is one the merge takes.
+struct option_doc {
+    std::string name, alias, value, help;
+    bool merging;
+};
+std::vector<option_doc> option_docs();
 // What --help prints after the usage text, one line an element.
 std::vector<std::string> option_help();
 

@@ -38,6 +38,20 @@ run b6 'extra=["--format=blast6", "--top", "2", "--evalue", "any"]'
 "$bin" "$a" "$b" 20 --format blast6 --top 2 --evalue any > "$tmp/single_b6"
 cmp "$tmp/single_b6" "$tmp/b6/hits.b6"
 
+# Gapped runs: candidates split the first genome only, all splits both.
+run gapped parts=3 target_parts=1 'extra=["--gapped", "--format", "tsv", "--evalue", "any"]'
+"$bin" "$a" "$b" 20 --gapped --format tsv --evalue any > "$tmp/single_gapped"
+cmp "$tmp/single_gapped" "$tmp/gapped/hits.tsv"
+run gapped_all 'extra=["--gapped=all", "--top", "2"]' top=2
+"$bin" "$a" "$b" 20 --gapped=all --top 2 > "$tmp/single_gapped_all"
+cmp "$tmp/single_gapped_all" "$tmp/gapped_all/report.txt"
+if snakemake --snakefile "$src/workflow/Snakefile" --directory "$tmp" --cores 2 --quiet \
+    --config first="$a" second="$b" parts=2 target_parts=2 pairhunt="$bin" out="$tmp/gapped_tp" 'extra=["--gapped"]' \
+    >"$tmp/log" 2>&1; then
+    echo "--gapped with target parts was not refused"; exit 1
+fi
+grep -q "cannot be combined with target_parts=2" "$tmp/log" || { cat "$tmp/log"; exit 1; }
+
 # Warnings reach the job logs: a file that looks like wrapped FASTA warns.
 awk '/^>/ { print; next } { while (length($0) > 60) { print substr($0, 1, 60); $0 = substr($0, 61) } print }' \
     "$a" > "$tmp/wrapped.txt"

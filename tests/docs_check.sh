@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The man page and the bash completion made from the option table: man
+# renders the page without a warning and it names every option --help
+# lists; completion offers every option, the kernel names after --kernel
+# and the formats after --format. Needs man (man-db).
+#   tests/docs_check.sh PAIRHUNT_BINARY BUILD_DIR
+set -euo pipefail
+bin=$1
+build=$2
+command -v man >/dev/null || { echo "man is missing (scripts/install-deps --workflow)"; exit 1; }
+# The options --help lists: "  --name" or "  -o, --out" at the start of a line.
+options=$("$bin" --help | sed -n 's/^  \(-[-a-z=]*\)\(, \(-[-a-z]*\)\)\{0,1\}.*/\1 \3/p' | tr ' ' '\n' | grep . | sort -u)
+[ "$(echo "$options" | wc -l)" -gt 20 ] || { echo "too few options read from --help"; exit 1; }
+
+warnings=$(MANPAGER=cat MANWIDTH=100 man --warnings -l "$build/pairhunt.1.gz" 2>&1 >/dev/null)
+[ -z "$warnings" ] || { echo "man warns: $warnings"; exit 1; }
+page=$(MANPAGER=cat MANWIDTH=100 man -l "$build/pairhunt.1.gz")
+for o in $options; do
+    grep -q -- "$o" <<<"$page" || { echo "the man page lacks $o"; exit 1; }
+done
+grep -q "^NAME" <<<"$page" && grep -q "^EXIT STATUS" <<<"$page"
+
+# complete WORDS...: what completion offers for the last word.
+complete_words() {
+    bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _pairhunt; printf "%s\n" "${COMPREPLY[@]}"' \
+        _ "$build/completion/pairhunt" "$@"
+}
+offered=$(complete_words pairhunt -)
+for o in $options; do
+    grep -qx -- "$o" <<<"$offered" || { echo "completion does not offer $o"; exit 1; }
+done
+kernels=$(complete_words pairhunt --kernel "")
+for k in list $("$bin" --kernel list); do
+    grep -qx -- "$k" <<<"$kernels" || { echo "completion does not offer the kernel $k"; exit 1; }
+done
+[ "$(complete_words pairhunt --format "t")" = tsv ] || { echo "completion does not offer tsv"; exit 1; }
+echo "man renders the page with every option; completion offers every option, kernel and format"
