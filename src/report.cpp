@@ -60,46 +60,54 @@ std::string printed(const char* format, double value) {
 
 }  // namespace
 
-std::string tabular_line(report_format format, const report_context& c, std::size_t h, const best_match& hit) {
+hit_columns columns_of(const report_context& c, std::size_t h, const best_match& hit) {
     const std::string_view s = genome_seq(c.first, h);
     const std::string_view t = genome_seq(c.second, static_cast<std::size_t>(hit.index));
     const karlin_params& stats = statistics_of(c);
-    const std::string evalue = e_value_text(log_e_value(hit.score, static_cast<std::int64_t>(s.size()), c.second_residues, stats));
-    const std::string bits = printed("%.1f", bit_score(hit.score, stats));
-    const std::string query = id_of(c.first, h), target = id_of(c.second, static_cast<std::size_t>(hit.index));
-    // The stretch of each sequence the hit covers (0-based, half-open), its
-    // columns, identities, mismatches and gap opens.
-    std::int64_t s_begin, s_end, t_begin, t_end, length, identical, mismatches, gap_opens = 0;
-    std::int64_t diagonal = 0;
+    hit_columns out{};
+    out.query = id_of(c.first, h);
+    out.target = id_of(c.second, static_cast<std::size_t>(hit.index));
+    out.score = hit.score;
+    out.query_length = static_cast<std::int64_t>(s.size());
+    out.target_length = static_cast<std::int64_t>(t.size());
     if (c.gapped) {
         const gapped_alignment a = align_gapped(s, t, c.costs);
-        s_begin = a.s_begin, s_end = a.s_end, t_begin = a.t_begin, t_end = a.t_end;
-        length = a.length, identical = a.identical, mismatches = a.mismatches, gap_opens = a.gap_opens;
+        out.query_begin = a.s_begin, out.query_end = a.s_end, out.target_begin = a.t_begin, out.target_end = a.t_end;
+        out.length = a.length, out.identical = a.identical, out.mismatches = a.mismatches, out.gap_opens = a.gap_opens;
     } else {
         // On diagonal d, t[q] lies against s[q + d]: the overlap runs over s
         // from max(d, 0) to min(n, d + m) - 1.
         const diagonal_detail d = best_diagonal(s, t, c.mld);
-        diagonal = d.diagonal;
-        s_begin = d.diagonal > 0 ? d.diagonal : 0;
-        s_end = s_begin + d.overlap;
-        t_begin = s_begin - d.diagonal;
-        t_end = s_end - d.diagonal;
-        length = d.overlap, identical = d.identical, mismatches = d.overlap - d.identical;
+        out.diagonal = d.diagonal;
+        out.query_begin = d.diagonal > 0 ? d.diagonal : 0;
+        out.query_end = out.query_begin + d.overlap;
+        out.target_begin = out.query_begin - d.diagonal;
+        out.target_end = out.query_end - d.diagonal;
+        out.length = d.overlap, out.identical = d.identical, out.mismatches = d.overlap - d.identical;
     }
-    const double identity = length ? 100.0 * static_cast<double>(identical) / static_cast<double>(length) : 0.0;
+    out.identity = out.length ? 100.0 * static_cast<double>(out.identical) / static_cast<double>(out.length) : 0.0;
+    out.bits = bit_score(hit.score, stats);
+    out.log_evalue = log_e_value(hit.score, out.query_length, c.second_residues, stats);
+    return out;
+}
+
+std::string tabular_line(report_format format, const report_context& c, std::size_t h, const best_match& hit) {
+    const hit_columns x = columns_of(c, h, hit);
+    const std::string evalue = e_value_text(x.log_evalue), bits = printed("%.1f", x.bits);
     if (format == report_format::blast6)
-        return query + '\t' + target + '\t' + printed("%.3f", identity) + '\t' + std::to_string(length) + '\t' +
-               std::to_string(mismatches) + '\t' + std::to_string(gap_opens) + '\t' + std::to_string(s_begin + 1) + '\t' +
-               std::to_string(s_end) + '\t' + std::to_string(t_begin + 1) + '\t' + std::to_string(t_end) + '\t' + evalue +
-               '\t' + bits + '\n';
-    std::string line = query + '\t' + target + '\t' + std::to_string(hit.score) + '\t' + std::to_string(s.size()) + '\t' +
-                       std::to_string(t.size()) + '\t';
+        return x.query + '\t' + x.target + '\t' + printed("%.3f", x.identity) + '\t' + std::to_string(x.length) + '\t' +
+               std::to_string(x.mismatches) + '\t' + std::to_string(x.gap_opens) + '\t' + std::to_string(x.query_begin + 1) +
+               '\t' + std::to_string(x.query_end) + '\t' + std::to_string(x.target_begin + 1) + '\t' +
+               std::to_string(x.target_end) + '\t' + evalue + '\t' + bits + '\n';
+    std::string line = x.query + '\t' + x.target + '\t' + std::to_string(x.score) + '\t' + std::to_string(x.query_length) +
+                       '\t' + std::to_string(x.target_length) + '\t';
     if (c.gapped)
-        line += std::to_string(s_begin + 1) + '\t' + std::to_string(s_end) + '\t' + std::to_string(t_begin + 1) + '\t' +
-                std::to_string(t_end) + '\t' + std::to_string(length) + '\t' + printed("%.1f", identity) + '\t' +
-                std::to_string(mismatches) + '\t' + std::to_string(gap_opens) + '\t';
+        line += std::to_string(x.query_begin + 1) + '\t' + std::to_string(x.query_end) + '\t' +
+                std::to_string(x.target_begin + 1) + '\t' + std::to_string(x.target_end) + '\t' + std::to_string(x.length) +
+                '\t' + printed("%.1f", x.identity) + '\t' + std::to_string(x.mismatches) + '\t' +
+                std::to_string(x.gap_opens) + '\t';
     else
-        line += std::to_string(diagonal) + '\t' + std::to_string(length) + '\t' + printed("%.1f", identity) + '\t';
+        line += std::to_string(x.diagonal) + '\t' + std::to_string(x.length) + '\t' + printed("%.1f", x.identity) + '\t';
     return line + bits + '\t' + evalue + '\n';
 }
 

@@ -55,6 +55,19 @@ inline const karlin_params& statistics_of(const report_context& c) {
     return c.gapped ? gapped_blosum62_11_1 : ungapped_blosum62;
 }
 
+// What a tabular line says of a hit. The stretches are 0-based and
+// half-open: on the best diagonal, or of the gapped alignment.
+struct hit_columns {
+    std::string query, target;          // ids, or indices in their files
+    std::int64_t score, query_length, target_length;
+    std::int64_t diagonal;              // ungapped: the best diagonal
+    std::int64_t query_begin, query_end, target_begin, target_end;
+    std::int64_t length;                // the overlap, or the alignment's columns
+    std::int64_t identical, mismatches, gap_opens;
+    double identity, bits, log_evalue;  // identity in percent of length
+};
+hit_columns columns_of(const report_context& c, std::size_t h, const best_match& hit);
+
 // A pair's line in a tabular format, with a LF line end.
 // tsv: query id, target id, score, query length, target length, best
 // diagonal, overlap on it, percent identity on it, bit score, E-value;
