@@ -151,24 +151,16 @@ struct genome_builder {
 
     bool looks_wrapped() const { return wrapped_records >= 2 && 2 * wrapped_records >= multi_line_records; }
 
-    // Counts the letters of sequence bytes, and those that spell nucleotides.
-    void count_letters(std::string_view bytes) {
-        static const std::array<std::uint8_t, 256> kind = [] {
-            std::array<std::uint8_t, 256> k{};
-            for (int c = 'A'; c <= 'Z'; ++c) k[c] = k[c + 32] = 1;
-            for (char c : std::string_view("ACGTUN")) k[static_cast<unsigned char>(c)] = k[static_cast<unsigned char>(c) + 32] = 2;
-            return k;
-        }();
-        for (char c : bytes) {
-            const std::uint8_t k = kind[static_cast<unsigned char>(c)];
-            letters += k != 0;
-            nucleotide_letters += k == 2;
-        }
+    void count_letters_of(std::string_view bytes) {
+        genome_file_info counted;
+        count_letters(bytes, counted);
+        letters += counted.letters;
+        nucleotide_letters += counted.nucleotide_letters;
     }
 
     void add_sequence(std::string_view seq, const std::string& seq_id) {
         residues += seq.size();
-        count_letters(seq);
+        count_letters_of(seq);
         if (kept(count)) {
             g.bytes.append(seq);
             g.ends.push_back(g.bytes.size());
@@ -214,7 +206,7 @@ struct genome_builder {
                 return;
             }
             record_length += l.size();
-            count_letters(l);
+            count_letters_of(l);
             if (record_kept) g.bytes.append(l);
         }
     }
@@ -249,6 +241,23 @@ struct genome_builder {
 };
 
 }  // namespace
+
+void count_letters(std::string_view bytes, genome_file_info& info) {
+    static const std::array<std::uint8_t, 256> kind = [] {
+        std::array<std::uint8_t, 256> k{};
+        for (int c = 'A'; c <= 'Z'; ++c) k[c] = k[c + 32] = 1;
+        for (char c : std::string_view("ACGTUN")) k[static_cast<unsigned char>(c)] = k[static_cast<unsigned char>(c) + 32] = 2;
+        return k;
+    }();
+    std::uint64_t letters = 0, nucleotides = 0;
+    for (char c : bytes) {
+        const std::uint8_t k = kind[static_cast<unsigned char>(c)];
+        letters += k != 0;
+        nucleotides += k == 2;
+    }
+    info.letters += letters;
+    info.nucleotide_letters += nucleotides;
+}
 
 error read_genome_from(std::FILE* f, const std::string& name, genome& g, const read_options& opt,
                        genome_file_info& info) {

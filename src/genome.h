@@ -67,6 +67,9 @@ inline bool looks_like_nucleotides(const genome_file_info& info) {
     return info.letters >= min_letters_to_judge && info.nucleotide_letters * 10 >= info.letters * 9;
 }
 
+// Adds the letters of bytes, and those that spell nucleotides, to info.
+void count_letters(std::string_view bytes, genome_file_info& info);
+
 // Appends the sequences of the file to g, reading it as text (CR bytes
 // dropped, Ctrl-Z ends it) after undoing gzip compression when the file
 // begins with gzip's magic bytes; "-" is standard input. Fails, leaving g

@@ -3,8 +3,10 @@
 (continued on following lines that begin with a blank), and compares what
 it prints on stdout, CR bytes dropped, with the lines the README shows under
 it. The commands of one block run in order in one scratch directory that
-holds build/pairhunt (the binary under test) and examples/. With --update
-the README's output lines are rewritten instead.
+holds build/pairhunt (the binary under test), build/python (the Python
+module built beside it, when there is one) and examples/, with Debian's
+python3 first on the PATH. With --update the README's output lines are
+rewritten instead.
     tests/readme_examples.py README PAIRHUNT_BINARY EXAMPLES_DIR [--update]"""
 import os
 import subprocess
@@ -54,10 +56,14 @@ for first, end in blocks():
     with tempfile.TemporaryDirectory() as scratch:
         os.mkdir(os.path.join(scratch, "build"))
         os.symlink(os.path.abspath(binary), os.path.join(scratch, "build", "pairhunt"))
+        module_dir = os.path.join(os.path.dirname(os.path.abspath(binary)), "python")
+        if os.path.isdir(module_dir):
+            os.symlink(module_dir, os.path.join(scratch, "build", "python"))
         os.symlink(os.path.abspath(examples), os.path.join(scratch, "examples"))
         for command, out_first, out_end in examples_of(first, end):
             count += 1
-            run = subprocess.run(["bash", "-c", command], cwd=scratch, capture_output=True)
+            env = dict(os.environ, PATH="/usr/bin:" + os.environ.get("PATH", ""))
+            run = subprocess.run(["bash", "-c", command], cwd=scratch, capture_output=True, env=env)
             got = run.stdout.decode().replace("\r", "")
             if run.returncode != 0:
                 print(f"{readme}:{out_first}: exit status {run.returncode}: {command}\n{run.stderr.decode()}")
