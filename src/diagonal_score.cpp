@@ -1,5 +1,7 @@
 #include "diagonal_score.h"
 
+#include <algorithm>
+
 namespace {
 
 // The byte-pair table: one indexed read per position, no case folding and
@@ -63,6 +65,16 @@ diag_range admitted_diagonals(std::int64_t n, std::int64_t m, std::int64_t bound
     if (lo < -(m - 1)) lo = -(m - 1);
     if (hi > n - 1) hi = n - 1;
     return {lo, hi};
+}
+
+std::int64_t diagonal_cells(std::int64_t n, std::int64_t m, diag_range r) {
+    if (r.lo > r.hi) return 0;
+    // The overlap of diagonal d is min(n, d + m) - max(d, 0): d + m up to
+    // d = n - m and n past it, less d from d = 0 on.
+    auto sum = [](std::int64_t lo, std::int64_t hi) { return lo > hi ? 0 : (lo + hi) * (hi - lo + 1) / 2; };
+    const std::int64_t bend = std::min(r.hi, n - m), past = std::max(r.lo, bend + 1);
+    const std::int64_t ends = (bend >= r.lo ? sum(r.lo, bend) + m * (bend - r.lo + 1) : 0) + (r.hi >= past ? n * (r.hi - past + 1) : 0);
+    return ends - sum(std::max<std::int64_t>(r.lo, 0), r.hi);
 }
 
 std::int64_t fasta_score(std::string_view s, std::string_view t, std::int32_t mld) {

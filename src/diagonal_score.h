@@ -44,6 +44,13 @@ inline diag_range admitted_diagonals_mld(std::int64_t n, std::int64_t m, std::in
     return admitted_diagonals(n, m, len_bound(n, m, mld));
 }
 
+// The residue pairs on diagonals r.lo..r.hi of an n by m pair: the sum of
+// their overlaps (0 for an empty range). What GCUPS figures count.
+std::int64_t diagonal_cells(std::int64_t n, std::int64_t m, diag_range r);
+inline std::int64_t admitted_cells(std::int64_t n, std::int64_t m, std::int32_t mld) {
+    return diagonal_cells(n, m, admitted_diagonals_mld(n, m, mld));
+}
+
 // The plain scorer: every admitted diagonal, one table lookup per position,
 // sums in 64 bits. The best diagonal's score of s against t under the
 // length-difference limit mld (percent), or no_score when no diagonal is

@@ -141,6 +141,8 @@ void log_end(const inputs& in, std::int32_t mld, const search_stats& stats, std:
     say("pruning skipped " + std::to_string(stats.pairs_skipped) + " pairs (" +
         percent(stats.pairs_skipped, stats.pairs_admitted) + ") and " + std::to_string(stats.diagonals_skipped) +
         " diagonals (" + percent(stats.diagonals_skipped, stats.diagonals_admitted) + ") before any kernel ran");
+    say("kernels summed " + std::to_string(stats.cells_summed) + " cells for " + std::to_string(stats.cells_admitted) +
+        " admitted (" + percent(static_cast<std::uint64_t>(stats.cells_summed), static_cast<std::uint64_t>(stats.cells_admitted)) + ")");
     char took[64];
     std::snprintf(took, sizeof took, "took %.2f s",
                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

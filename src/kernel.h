@@ -62,6 +62,7 @@ struct pair_view {
     std::int64_t lo, hi;             // admitted diagonals (lo <= hi)
     std::int64_t floor;              // no_floor: every diagonal is finished
     const std::int32_t* q_best;      // [n + 1], or nullptr
+    std::int64_t* cells;             // out, or nullptr: adds the residue pairs it summed
 };
 // The best admitted diagonal's score (no_score when none scores above it).
 using pair_fn = std::int32_t (*)(const pair_view&);
@@ -115,6 +116,7 @@ struct batch_view {
     const std::int32_t* q_best;     // [n + 1]
     std::uint8_t* scratch;          // 64-byte aligned, batch_scratch(d_hi - d_lo + 1).bytes
     std::int32_t* best;             // [batch_lanes] out: best diagonal score
+    std::int64_t* cells;            // out, or nullptr: adds the lane positions it summed
 };
 using batch_fn = void (*)(const batch_view&);
 

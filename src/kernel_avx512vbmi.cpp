@@ -139,6 +139,7 @@ void diag_batch_avx512vbmi(const batch_view& b) {
         // The diagonals that meet this tile: q + d in 0..n-1 for some q.
         const std::int64_t first_d = at_least(live_lo, -(t1 - 1)), last_d = at_most(live_hi, b.n - 1 - t0);
         for (std::int64_t d = first_d; d <= last_d; d += wide) add_tile(b, d, t0, &acc16[2 * (d - d_lo)]);
+        if (b.cells) *b.cells += ((last_d - first_d) / wide + 1) * wide * batch_tile * batch_lanes;
         ++tiles;
         if (tiles % tiles_16bit == 0) {
             for (std::int64_t i = 0; i < diagonals; ++i) {

@@ -43,7 +43,9 @@ std::int64_t count(const diag_range& r) { return r.lo <= r.hi ? r.hi - r.lo + 1 
 diag_range hopeful_diagonals(std::int64_t n, std::int64_t m, std::int32_t mld, std::int64_t query_best,
                              std::int64_t target_best, std::int64_t floor, search_stats& stats) {
     const std::int64_t bound = len_bound(n, m, mld);
-    const std::int64_t admitted = count(admitted_diagonals(n, m, bound));
+    const diag_range all = admitted_diagonals(n, m, bound);
+    const std::int64_t admitted = count(all);
+    stats.cells_admitted += diagonal_cells(n, m, all);
     const diag_range r = admitted_diagonals(n, m, hopeful_overhang(bound, std::min(query_best, target_best), floor));
     ++stats.pairs_admitted;
     stats.pairs_skipped += r.lo > r.hi;
@@ -62,7 +64,10 @@ void by_plain_scorer(const target_set& ts, std::string_view s, std::int32_t mld,
     const comparable_run run = comparable(ts, n, mld);
     nearest_first(run.first, run.last, run.nearest, [&](std::size_t j) { return std::abs(ts.length[j] - n); }, [&](std::size_t j) {
         const diag_range r = hopeful_diagonals(n, ts.length[j], mld, query_best, ts.best[j], floor, w.stats);
-        if (r.lo <= r.hi) floor = sink(ts.index[j], plain_score(ts, s, j, mld));
+        if (r.lo > r.hi) return;
+        // The plain scorer sums every admitted diagonal.
+        w.stats.cells_summed += admitted_cells(n, ts.length[j], mld);
+        floor = sink(ts.index[j], plain_score(ts, s, j, mld));
     });
 }
 
@@ -76,11 +81,13 @@ void by_pairs(const target_set& ts, std::string_view s, std::int32_t mld, query_
     if (n <= profile_length_limit) v.rows = build_profile(s, w.query);
     v.stride = n + 2 * profile_pad;
     v.q_best = best_prefix_of(s, w.best_prefix);
+    v.cells = &w.stats.cells_summed;
     nearest_first(run.first, run.last, run.nearest, [&](std::size_t j) { return std::abs(ts.length[j] - n); }, [&](std::size_t j) {
         v.m = ts.length[j];
         const diag_range r = hopeful_diagonals(n, v.m, mld, query_best, ts.best[j], floor, w.stats);
         if (r.lo > r.hi) return;
         if (std::max(n, v.m) > profile_length_limit) {
+            w.stats.cells_summed += admitted_cells(n, v.m, mld);
             floor = sink(ts.index[j], plain_score(ts, s, j, mld));
             return;
         }
@@ -108,16 +115,21 @@ void by_batches(const target_set& ts, std::string_view s, std::int32_t mld, quer
     b.lo = lo;
     b.hi = hi;
     b.best = best;
+    b.cells = &w.stats.cells_summed;
     // For targets too long for the batch kernel: the pair kernel's view,
     // its profile made when first needed.
     pair_view v{};
     v.n = n;
     v.stride = n + 2 * profile_pad;
     v.q_best = b.q_best;
+    v.cells = b.cells;
     auto score_too_long = [&](std::size_t j, diag_range r) {
         const std::string_view t = genome_seq(*ts.g, ts.index[j]);
         v.m = static_cast<std::int64_t>(t.size());
-        if (!ts.kernel->pair || std::max(n, v.m) > profile_length_limit) return plain_score(ts, s, j, mld);
+        if (!ts.kernel->pair || std::max(n, v.m) > profile_length_limit) {
+            w.stats.cells_summed += admitted_cells(n, v.m, mld);
+            return plain_score(ts, s, j, mld);
+        }
         if (!v.rows) v.rows = build_profile(s, w.profile);
         w.classes.resize(t.size());
         for (std::size_t q = 0; q < t.size(); ++q) w.classes[q] = letter_class(static_cast<unsigned char>(t[q]));

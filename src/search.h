@@ -16,14 +16,20 @@
 // length limit admits and their diagonals, and of those what pruning
 // skipped (whole pairs; diagonals of pairs skipped or narrowed before a
 // kernel runs).
+// And the cells (residue pairs) of the admitted diagonals, beside those a
+// kernel summed: lane positions of a batch kernel, padding and lanes out of
+// the batch included, so that it may pass the admitted ones unpruned.
 struct search_stats {
     std::uint64_t pairs_admitted = 0, pairs_skipped = 0;
     std::uint64_t diagonals_admitted = 0, diagonals_skipped = 0;
+    std::int64_t cells_admitted = 0, cells_summed = 0;
     search_stats& operator+=(const search_stats& o) {
         pairs_admitted += o.pairs_admitted;
         pairs_skipped += o.pairs_skipped;
         diagonals_admitted += o.diagonals_admitted;
         diagonals_skipped += o.diagonals_skipped;
+        cells_admitted += o.cells_admitted;
+        cells_summed += o.cells_summed;
         return *this;
     }
 };

@@ -86,13 +86,6 @@ std::vector<std::int64_t> score_batch_as_given(const kernel_info& k, std::string
     return out;
 }
 
-std::int64_t admitted_cells(std::int64_t n, std::int64_t m, std::int32_t mld) {
-    const diag_range r = admitted_diagonals_mld(n, m, mld);
-    std::int64_t cells = 0;
-    for (std::int64_t d = r.lo; d <= r.hi; ++d) cells += (n < d + m ? n : d + m) - (d > 0 ? d : 0);
-    return cells;
-}
-
 std::vector<best_match> brute_top(const std::vector<std::int64_t>& scores, std::size_t top) {
     std::vector<best_match> all;
     for (std::size_t k = 0; k < scores.size(); ++k)

@@ -35,10 +35,6 @@ std::vector<std::int64_t> score_batch_as_given(const kernel_info& k, std::string
                                                const std::vector<std::string_view>& targets, std::int32_t mld,
                                                std::int64_t floor, const std::vector<bool>& left_out = {});
 
-// The residue pairs a pair's score sums: the overlaps of its admitted
-// diagonals (0 when the pair is not compared). What GCUPS figures count.
-std::int64_t admitted_cells(std::int64_t n, std::int64_t m, std::int32_t mld);
-
 // The top hits of a query whose score against target k is scores[k]: a
 // stable sort, by score alone, of a scan in index order.
 std::vector<best_match> brute_top(const std::vector<std::int64_t>& scores, std::size_t top);

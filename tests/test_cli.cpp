@@ -228,13 +228,14 @@ TEST(Cli, VerboseLogsWhatWasReadAndDone) {
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < r.err.size(); at = r.err.find('\n', at) + 1)
         lines.push_back(r.err.substr(at, r.err.find('\r', at) - at));
-    ASSERT_EQ(lines.size(), 6u) << r.err;
+    ASSERT_EQ(lines.size(), 7u) << r.err;
     EXPECT_EQ(lines[0], "pairhunt: read 'genome_a.txt': 40 sequences, 9307 residues");
     EXPECT_EQ(lines[1].rfind("pairhunt: read 'genome_b.txt': 70 sequences, ", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2], "pairhunt: kernel scalar, 2 threads");
     EXPECT_NE(lines[3].find(" of 2800 pairs admitted by mld 20 ("), std::string::npos) << lines[3];
     EXPECT_EQ(lines[4].rfind("pairhunt: pruning skipped ", 0), 0u) << lines[4];
-    EXPECT_EQ(lines[5].rfind("pairhunt: took ", 0), 0u) << lines[5];
+    EXPECT_EQ(lines[5].rfind("pairhunt: kernels summed ", 0), 0u) << lines[5];
+    EXPECT_EQ(lines[6].rfind("pairhunt: took ", 0), 0u) << lines[6];
 }
 
 // An argument meant as an option is never dropped without a word: past the

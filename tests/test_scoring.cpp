@@ -190,6 +190,18 @@ TEST(StopBound, HopefulOverhangAndHopelessSumAreTight) {
     EXPECT_TRUE(may_stop(no_score + 1, prefix));
 }
 
+// What GCUPS figures count, in closed form, against a sum over diagonals.
+TEST(AdmittedCells, EqualTheOverlapsOfTheAdmittedDiagonals) {
+    for (std::int64_t n = 0; n <= 30; ++n)
+        for (std::int64_t m = 0; m <= 30; ++m)
+            for (std::int32_t mld : {0, 10, 33, 50, 100}) {
+                const diag_range r = admitted_diagonals_mld(n, m, mld);
+                std::int64_t cells = 0;
+                for (std::int64_t d = r.lo; d <= r.hi; ++d) cells += std::min(n, d + m) - std::max<std::int64_t>(d, 0);
+                ASSERT_EQ(admitted_cells(n, m, mld), cells) << n << " " << m << " " << mld;
+            }
+}
+
 // lambda solves sum p_i p_j exp(lambda s_ij) = 1 for the matrix and the
 // background frequencies in the code: a wrong entry in either shows.
 TEST(Statistics, LambdaSolvesTheBackgroundEquation) {

@@ -247,7 +247,8 @@ std::pair<genome, genome> gapped_genomes(std::mt19937& rng) {
 // score, exactly, with and without pruning, whatever the threads.
 TEST_P(SweepWith, GappedAllRanksEveryPairByItsGappedScore) {
     std::mt19937 rng(515);
-    const auto [first, second] = gapped_genomes(rng);
+    const auto genomes = gapped_genomes(rng);
+    const genome &first = genomes.first, &second = genomes.second;
     for (std::int32_t mld : {20, 100}) {
         std::vector<std::vector<std::int64_t>> scores(genome_size(first));
         for (std::size_t h = 0; h < genome_size(first); ++h)
@@ -278,7 +279,8 @@ TEST_P(SweepWith, GappedAllRanksEveryPairByItsGappedScore) {
 // gapped score: pruning stays off, as every target's best query needs them.
 TEST_P(SweepWith, GappedAllReciprocalPairsMatchBruteForce) {
     std::mt19937 rng(517);
-    const auto [first, second] = gapped_genomes(rng);
+    const auto genomes = gapped_genomes(rng);
+    const genome &first = genomes.first, &second = genomes.second;
     std::vector<std::vector<std::int64_t>> scores(genome_size(first));
     std::vector<best_match> best_query(genome_size(second), best_match{-1, no_score});
     for (std::size_t h = 0; h < genome_size(first); ++h)
@@ -311,7 +313,8 @@ TEST_P(SweepWith, GappedAllReciprocalPairsMatchBruteForce) {
 // their gapped scores.
 TEST_P(SweepWith, GappedCandidatesAreTheUngappedBestRescored) {
     std::mt19937 rng(516);
-    const auto [first, second] = gapped_genomes(rng);
+    const auto genomes = gapped_genomes(rng);
+    const genome &first = genomes.first, &second = genomes.second;
     const std::int32_t mld = 60;
     const auto ungapped = all_scores(first, second, mld);
     for (std::size_t candidates : {1u, 5u})
