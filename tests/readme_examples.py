@@ -5,8 +5,9 @@ it prints on stdout, CR bytes dropped, with the lines the README shows under
 it. The commands of one block run in order in one scratch directory that
 holds build/pairhunt (the binary under test), build/python (the Python
 module built beside it, when there is one) and examples/, with Debian's
-python3 first on the PATH. With --update the README's output lines are
-rewritten instead.
+python3 first on the PATH. A build without the module (the sanitizer
+builds) leaves out the examples that import it, and says how many. With
+--update the README's output lines are rewritten instead.
     tests/readme_examples.py README PAIRHUNT_BINARY EXAMPLES_DIR [--update]"""
 import os
 import subprocess
@@ -51,7 +52,9 @@ def examples_of(first, end):
 
 failures = 0
 count = 0
+left_out = 0
 replacements = []
+has_module = os.path.isdir(os.path.join(os.path.dirname(os.path.abspath(binary)), "python"))
 for first, end in blocks():
     with tempfile.TemporaryDirectory() as scratch:
         os.mkdir(os.path.join(scratch, "build"))
@@ -61,6 +64,9 @@ for first, end in blocks():
             os.symlink(module_dir, os.path.join(scratch, "build", "python"))
         os.symlink(os.path.abspath(examples), os.path.join(scratch, "examples"))
         for command, out_first, out_end in examples_of(first, end):
+            if "import pairhunt" in command and not has_module:
+                left_out += 1
+                continue
             count += 1
             env = dict(os.environ, PATH="/usr/bin:" + os.environ.get("PATH", ""))
             run = subprocess.run(["bash", "-c", command], cwd=scratch, capture_output=True, env=env)
@@ -81,5 +87,6 @@ if update:
     open(readme, "w", encoding="utf-8").write("\n".join(lines))
 if count == 0:
     raise SystemExit(f"{readme} shows no example")
-print(f"{count} README examples run, {failures} differ")
+print(f"{count} README examples run, {failures} differ" +
+      (f"; {left_out} left out: this build has no Python module" if left_out else ""))
 sys.exit(1 if failures else 0)
