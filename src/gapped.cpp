@@ -278,7 +278,9 @@ gapped_query prepare_gapped_query(std::string_view s) {
 }
 
 std::int64_t gapped_score(const gapped_query& q, std::string_view t, const gap_costs& costs) {
-    if (!q->profile || t.empty()) return 0;
+    if (q->original.empty() || t.empty()) return 0;
+    // A build of parasail without vector code for this CPU makes no profile.
+    if (!q->profile) return gotoh_score(q->original, t, costs);
     // The striped scorer's lazy pass over gaps in t misses some paths when
     // opening a gap costs no more than extending it (measured: 100 of 16,000
     // random pairs at open 0), so linear gap costs take the plain scorer.

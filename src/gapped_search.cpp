@@ -9,7 +9,7 @@ void gapped_search(const target_set& ts, std::string_view query, std::int32_t ml
     const gapped_query q = prepare_gapped_query(query);
     auto floor = [&] {
         if (!prune) return no_floor;
-        return hits.size() < top ? least : std::max(least, hits.back().score);
+        return hits.empty() || hits.size() < top ? least : std::max(least, hits.back().score);
     };
     auto align = [&](std::size_t k) {
         const std::int64_t score = gapped_score(q, genome_seq(*ts.g, k), g.costs);
@@ -29,7 +29,7 @@ void gapped_search(const target_set& ts, std::string_view query, std::int32_t ml
     std::vector<best_match> candidates;
     const std::size_t want = std::max(top, g.candidates);
     auto candidate_floor = [&] {
-        if (!prune || candidates.size() < want) return no_floor;
+        if (!prune || candidates.empty() || candidates.size() < want) return no_floor;
         return candidates.back().score;
     };
     score_query(ts, query, mld, scratch, candidate_floor(), [&](std::size_t k, std::int64_t score) {
