@@ -15,6 +15,17 @@ struct gap_costs {
     std::int32_t open = 11, extend = 1;
 };
 
+// Whether and how a search ranks by gapped scores (see gapped_search.h):
+// not at all, by aligning each query's best ungapped candidates, or by
+// aligning every pair.
+enum class gapped_mode { off, candidates, all };
+
+struct gapped_settings {
+    gapped_mode mode = gapped_mode::off;
+    std::size_t candidates = 20;  // ungapped candidates aligned per query
+    gap_costs costs;
+};
+
 // The plain scorer every other gapped scorer is held to: Gotoh's
 // recurrences, one cell at a time, in 64 bits.
 std::int64_t gotoh_score(std::string_view s, std::string_view t, const gap_costs& costs);

@@ -20,14 +20,6 @@
 #include "hits.h"
 #include "search.h"
 
-enum class gapped_mode { off, candidates, all };
-
-struct gapped_settings {
-    gapped_mode mode = gapped_mode::off;
-    std::size_t candidates = 20;  // ungapped candidates aligned per query
-    gap_costs costs;
-};
-
 // The gapped hits of query against the targets of ts, best first, at most
 // top (by the ranking rule of hits.h, on gapped scores). least: the least
 // score worth keeping (a cut-off), which with prune also skips pairs that

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "error.h"
-#include "gapped_search.h"
+#include "gapped.h"
 #include "parts.h"
 #include "report.h"
 

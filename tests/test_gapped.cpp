@@ -15,6 +15,11 @@ namespace {
 
 const gap_costs blast{11, 1};
 
+// An alignment's fields, for comparing alignments whole.
+std::vector<std::int64_t> fields(const gapped_alignment& a) {
+    return {a.score, a.s_begin, a.s_end, a.t_begin, a.t_end, a.length, a.identical, a.mismatches, a.gap_opens};
+}
+
 TEST(Gapped, PairsWorkedByHand) {
     const struct {
         std::string s, t;
@@ -41,24 +46,11 @@ TEST(Gapped, PairsWorkedByHand) {
         EXPECT_EQ(gapped_score(prepare_gapped_query(c.s), c.t, c.costs), c.score) << c.s << " / " << c.t;
         EXPECT_EQ(align_gapped(c.s, c.t, c.costs).score, c.score) << c.s << " / " << c.t;
     }
-    const gapped_alignment a = align_gapped("WWWWWWWWWW", "WWWWWPPWWWWW", blast);
-    EXPECT_EQ(a.s_begin, 0);
-    EXPECT_EQ(a.s_end, 10);
-    EXPECT_EQ(a.t_begin, 0);
-    EXPECT_EQ(a.t_end, 12);
-    EXPECT_EQ(a.length, 12);
-    EXPECT_EQ(a.identical, 10);
-    EXPECT_EQ(a.mismatches, 0);
-    EXPECT_EQ(a.gap_opens, 1);
+    // score, s from..to, t from..to, columns, identical, mismatches, gap opens
+    EXPECT_EQ(fields(align_gapped("WWWWWWWWWW", "WWWWWPPWWWWW", blast)),
+              std::vector<std::int64_t>({97, 0, 10, 0, 12, 12, 10, 0, 1}));
     // Leading and trailing parts that do not pay are left out.
-    const gapped_alignment inner = align_gapped("PPPPACDWPPPP", "GGACDWGG", blast);
-    EXPECT_EQ(inner.score, 30);
-    EXPECT_EQ(inner.s_begin, 4);
-    EXPECT_EQ(inner.s_end, 8);
-    EXPECT_EQ(inner.t_begin, 2);
-    EXPECT_EQ(inner.t_end, 6);
-    EXPECT_EQ(inner.length, 4);
-    EXPECT_EQ(inner.gap_opens, 0);
+    EXPECT_EQ(fields(align_gapped("PPPPACDWPPPP", "GGACDWGG", blast)), std::vector<std::int64_t>({30, 4, 8, 2, 6, 4, 4, 0, 0}));
 }
 
 struct gapped_case {
@@ -110,12 +102,7 @@ TEST(Gapped, VectorScorerAndAlignmentEqualThePlainScorer) {
         ASSERT_EQ(a.score, expected) << "n " << c.s.size() << " m " << c.t.size();
         // The walk back over kept choices and the pass in linear memory
         // choose the same alignment.
-        const gapped_alignment linear = align_gapped(c.s, c.t, c.costs, 0);
-        EXPECT_EQ(std::vector<std::int64_t>({a.score, a.s_begin, a.s_end, a.t_begin, a.t_end, a.length, a.identical,
-                                             a.mismatches, a.gap_opens}),
-                  std::vector<std::int64_t>({linear.score, linear.s_begin, linear.s_end, linear.t_begin, linear.t_end,
-                                             linear.length, linear.identical, linear.mismatches, linear.gap_opens}))
-            << "n " << c.s.size() << " m " << c.t.size();
+        EXPECT_EQ(fields(a), fields(align_gapped(c.s, c.t, c.costs, 0))) << "n " << c.s.size() << " m " << c.t.size();
         if (a.score == 0) {
             EXPECT_EQ(a.length, 0);
             continue;
