@@ -46,7 +46,8 @@ diag_range hopeful_diagonals(std::int64_t n, std::int64_t m, std::int32_t mld, s
     const diag_range all = admitted_diagonals(n, m, bound);
     const std::int64_t admitted = count(all);
     stats.cells_admitted += diagonal_cells(n, m, all);
-    const diag_range r = admitted_diagonals(n, m, hopeful_overhang(bound, std::min(query_best, target_best), floor));
+    const std::int64_t hopeful = hopeful_overhang(bound, std::min(query_best, target_best), floor);
+    const diag_range r = hopeful == bound ? all : admitted_diagonals(n, m, hopeful);
     ++stats.pairs_admitted;
     stats.pairs_skipped += r.lo > r.hi;
     stats.diagonals_admitted += static_cast<std::uint64_t>(admitted);
