@@ -43,11 +43,13 @@ struct gapped_alignment {
     std::int64_t mismatches = 0;  // aligned pairs that are not
     std::int64_t gap_opens = 0;   // runs of gap positions
 };
-// Up to traceback_cells cells, by a pass that keeps each cell's choice in
-// a byte and a walk back from the best one; past that, in memory linear in
-// t's length, each cell carrying the counts of its path. Both give the
-// same alignment.
-constexpr std::size_t default_traceback_cells = std::size_t{1} << 28;
+// Up to traceback_cells cells (16 MiB of choices by default: two 4,096-
+// residue proteins), by a pass that keeps each cell's choice in a byte and
+// a walk back from the best one; past that, in memory linear in t's
+// length, each cell carrying the counts of its path, so that a thread
+// aligning long proteins needs little memory. Both give the same
+// alignment.
+constexpr std::size_t default_traceback_cells = std::size_t{1} << 24;
 gapped_alignment align_gapped(std::string_view s, std::string_view t, const gap_costs& costs,
                               std::size_t traceback_cells = default_traceback_cells);
 
