@@ -7,18 +7,20 @@ std::int32_t diag_kernel_sse41(const pair_view&);
 std::int32_t diag_kernel_avx2(const pair_view&);
 std::int32_t diag_kernel_avx512bw(const pair_view&);
 void diag_batch_avx512vbmi(const batch_view&);
+void local_batch_avx512vbmi(const local_batch_view&);
 #endif
 
 const std::vector<kernel_info>& all_kernels() {
     static const std::vector<kernel_info> kernels = {
 #if defined(__x86_64__)
-        {"avx512vbmi", isa_avx512bw | isa_avx512vbmi, kernel_family::batch, diag_kernel_avx512bw, diag_batch_avx512vbmi},
-        {"avx512bw", isa_avx512bw, kernel_family::profile, diag_kernel_avx512bw, nullptr},
-        {"avx2", isa_avx2, kernel_family::profile, diag_kernel_avx2, nullptr},
-        {"sse41", isa_sse41, kernel_family::profile, diag_kernel_sse41, nullptr},
+        {"avx512vbmi", isa_avx512bw | isa_avx512vbmi, kernel_family::batch, diag_kernel_avx512bw, diag_batch_avx512vbmi,
+         local_batch_avx512vbmi},
+        {"avx512bw", isa_avx512bw, kernel_family::profile, diag_kernel_avx512bw, nullptr, nullptr},
+        {"avx2", isa_avx2, kernel_family::profile, diag_kernel_avx2, nullptr, nullptr},
+        {"sse41", isa_sse41, kernel_family::profile, diag_kernel_sse41, nullptr, nullptr},
 #endif
-        {"portable", 0, kernel_family::profile, diag_kernel_portable, nullptr},
-        {"scalar", 0, kernel_family::plain, nullptr, nullptr},
+        {"portable", 0, kernel_family::profile, diag_kernel_portable, nullptr, nullptr},
+        {"scalar", 0, kernel_family::plain, nullptr, nullptr, nullptr},
     };
     return kernels;
 }

@@ -139,6 +139,25 @@ struct batch_scratch_plan {
     return p;
 }
 
+// What a local-alignment batch kernel sees of one query and up to
+// batch_lanes targets, laid out as for a batch kernel (q_rows, t_cols,
+// width as in batch_view). Each lane's Smith-Waterman score with affine
+// gaps (a gap of k positions costs open + k * extend) is computed in
+// 8-bit saturating lanes: a lane whose score reaches
+// local_batch_saturated may have saturated, and its score is then only a
+// lower bound. open + extend is at most 255.
+struct local_batch_view {
+    const std::uint8_t* q_rows;     // 64-byte aligned
+    std::int64_t n;
+    const std::uint8_t* t_cols;     // 64-byte aligned
+    std::int64_t width;             // the longest target
+    std::uint8_t open, extend;
+    std::uint8_t* scratch;          // 64-byte aligned, 2 * 64 * n bytes
+    std::int32_t* best;             // [batch_lanes] out
+};
+using local_batch_fn = void (*)(const local_batch_view&);
+constexpr std::int32_t local_batch_saturated = 255 - biased_highest;
+
 // Instruction sets a kernel may need, as bits.
 enum : unsigned {
     isa_sse41 = 1u << 0,
@@ -159,6 +178,7 @@ struct kernel_info {
     kernel_family family;
     pair_fn pair;          // kernel_family::profile: the kernel; batch: for pairs too long for its rows
     batch_fn batch;        // for kernel_family::batch
+    local_batch_fn local;  // local alignment of a batch, or nullptr
 };
 
 // Every kernel this build has, best first: the first one a CPU runs is its

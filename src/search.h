@@ -42,6 +42,7 @@ struct query_scratch {
     std::vector<std::int32_t> best_prefix;  // prefix sums of its residues' best scores
     std::vector<std::uint8_t> profile;      // for the lanes a batch kernel leaves to a pair kernel
     std::vector<std::uint8_t> classes;      // the class codes of such a lane's target
+    std::vector<std::uint8_t> local_rows, local_columns, local_sums;  // the local-alignment batch kernel's
 };
 
 // Receives a target's index in the second genome and its score against the

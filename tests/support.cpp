@@ -86,6 +86,28 @@ std::vector<std::int64_t> score_batch_as_given(const kernel_info& k, std::string
     return out;
 }
 
+std::vector<std::int32_t> local_scores_as_given(const kernel_info& k, std::string_view s,
+                                                const std::vector<std::string_view>& targets, std::uint8_t open,
+                                                std::uint8_t extend) {
+    std::int64_t width = 0;
+    for (std::string_view t : targets) width = std::max<std::int64_t>(width, static_cast<std::int64_t>(t.size()));
+    std::vector<std::uint8_t> rows, columns, scratch;
+    std::int32_t best[batch_lanes];
+    local_batch_view v{};
+    v.q_rows = build_position_rows(s, rows);
+    v.n = static_cast<std::int64_t>(s.size());
+    std::uint8_t* cols = aligned_bytes(columns, column_rows(width) * batch_lanes);
+    build_target_columns(targets.data(), targets.size(), width, cols);
+    v.t_cols = cols;
+    v.width = width;
+    v.open = open;
+    v.extend = extend;
+    v.scratch = aligned_bytes(scratch, 2 * batch_lanes * s.size() + 64);
+    v.best = best;
+    k.local(v);
+    return std::vector<std::int32_t>(best, best + targets.size());
+}
+
 std::vector<best_match> brute_top(const std::vector<std::int64_t>& scores, std::size_t top) {
     std::vector<best_match> all;
     for (std::size_t k = 0; k < scores.size(); ++k)

@@ -35,6 +35,13 @@ std::vector<std::int64_t> score_batch_as_given(const kernel_info& k, std::string
                                                const std::vector<std::string_view>& targets, std::int32_t mld,
                                                std::int64_t floor, const std::vector<bool>& left_out = {});
 
+// The local-alignment batch kernel of k on up to batch_lanes targets (none
+// longer than batch_length_limit) laid out in the order given: each lane's
+// 8-bit best (a lower bound from local_batch_saturated on).
+std::vector<std::int32_t> local_scores_as_given(const kernel_info& k, std::string_view s,
+                                                const std::vector<std::string_view>& targets, std::uint8_t open,
+                                                std::uint8_t extend);
+
 // The top hits of a query whose score against target k is scores[k]: a
 // stable sort, by score alone, of a scan in index order.
 std::vector<best_match> brute_top(const std::vector<std::int64_t>& scores, std::size_t top);

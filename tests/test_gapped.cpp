@@ -9,7 +9,9 @@
 
 #include "gapped.h"
 #include "blosum62.h"
+#include "every_kernel.h"
 #include "helpers.h"
+#include "support.h"
 
 namespace {
 
@@ -119,5 +121,56 @@ TEST(Gapped, VectorScorerAndAlignmentEqualThePlainScorer) {
         EXPECT_LE(a.score + c.costs.open * a.gap_opens + c.costs.extend * gaps, pairs * highest_score);
     }
 }
+
+// A kernel's local-alignment batch path against the plain scorer: lanes of
+// mixed lengths in any order (lanes past a target's end read scores of
+// 0), every byte value, assorted gap costs; below the saturation mark a
+// lane's score is exact, at or above it a lower bound.
+class LocalBatch : public EveryKernel {};
+
+TEST_P(LocalBatch, EqualsThePlainScorerBelowSaturation) {
+    if (!kernel().local) GTEST_SKIP() << kernel().name << " has no local-alignment batch path";
+    std::mt19937 rng(1212);
+    const std::string protein = "ACDEFGHIKLMNPQRSTVWYacdefghiklmnpqrstvwyBZXJOU*-";
+    int exact = 0, saturated = 0;
+    for (int round = 0; round < 24; ++round) {
+        const std::string alpha = round % 3 == 0 ? std::string() : protein;
+        const std::string s = random_protein(rng, 1 + rng() % 130, alpha);
+        std::vector<std::string> targets;
+        const std::size_t lanes = 1 + rng() % batch_lanes;
+        for (std::size_t j = 0; j < lanes; ++j) {
+            std::string t = random_protein(rng, 1 + rng() % 140, alpha);
+            if (j % 5 == 0) {
+                // A homolog of s: substitutions, a deletion and an insertion.
+                t = s;
+                for (int k = 0; k < 6; ++k) t[rng() % t.size()] = protein[rng() % 20];
+                t.erase(rng() % t.size(), rng() % 3);
+                t.insert(rng() % (t.size() + 1), random_protein(rng, rng() % 4));
+                if (t.empty()) t = "W";
+            }
+            targets.push_back(t);
+        }
+        if (round % 4 == 0) targets.push_back(std::string(40, 'W'));  // 440: past 8 bits
+        const gap_costs costs{static_cast<std::int32_t>(rng() % 15), static_cast<std::int32_t>(1 + rng() % 4)};
+        const std::vector<std::string_view> views(targets.begin(), targets.end());
+        const std::vector<std::int32_t> got = local_scores_as_given(kernel(), s, views, static_cast<std::uint8_t>(costs.open),
+                                                                    static_cast<std::uint8_t>(costs.extend));
+        for (std::size_t j = 0; j < targets.size(); ++j) {
+            const std::int64_t expected = gotoh_score(s, targets[j], costs);
+            if (got[j] < local_batch_saturated) {
+                ASSERT_EQ(got[j], expected) << "round " << round << " lane " << j << " n " << s.size() << " m "
+                                            << targets[j].size() << " open " << costs.open << " extend " << costs.extend;
+                ++exact;
+            } else {
+                ASSERT_LE(got[j], expected) << "round " << round << " lane " << j;
+                ++saturated;
+            }
+        }
+    }
+    EXPECT_GT(exact, 300);
+    EXPECT_GT(saturated, 5);
+}
+
+FOR_EVERY_KERNEL(LocalBatch);
 
 }  // namespace

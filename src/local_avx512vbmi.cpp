@@ -1,0 +1,49 @@
+// Smith-Waterman with affine gaps for 64 targets side by side, one per
+// byte lane, against one query, for AVX-512 VBMI: the batch layout's
+// query position rows and target class columns, one vpermb a cell group
+// for the 64 scores, and Gotoh's recurrences in unsigned saturating bytes.
+//
+// Columns are target positions, taken in order; down each column the
+// query positions. Per query position the scratch keeps the column
+// before's H and the gap along the target (E); the gap down the column (F)
+// and the diagonal H travel in registers. A score s + score_bias comes
+// from the rows, so H + s is adds(H, s + bias) less bias, saturating at 0
+// (the local restart) and at 255 (a lane the caller rescores). Past a
+// target's end its class scores 0, which can carry a score along but
+// never raise it.
+#include <immintrin.h>
+
+#include "kernel.h"
+
+void local_batch_avx512vbmi(const local_batch_view& v) {
+    const std::int64_t n = v.n;
+    auto* h_before = reinterpret_cast<__m512i*>(v.scratch);
+    __m512i* e_along = h_before + n;
+    const __m512i zero = _mm512_setzero_si512();
+    for (std::int64_t i = 0; i < n; ++i) h_before[i] = e_along[i] = zero;
+    const __m512i bias = _mm512_set1_epi8(static_cast<char>(score_bias));
+    const __m512i open = _mm512_set1_epi8(static_cast<char>(v.open + v.extend));
+    const __m512i extend = _mm512_set1_epi8(static_cast<char>(v.extend));
+    __m512i best = zero;
+    for (std::int64_t j = 0; j < v.width; ++j) {
+        const __m512i classes = _mm512_load_si512(v.t_cols + j * 64);
+        __m512i diagonal = zero, above = zero, f = zero;
+        for (std::int64_t i = 0; i < n; ++i) {
+            const __m512i left = _mm512_load_si512(h_before + i);
+            const __m512i score = _mm512_permutexvar_epi8(classes, _mm512_load_si512(v.q_rows + i * 64));
+            __m512i h = _mm512_subs_epu8(_mm512_adds_epu8(diagonal, score), bias);
+            const __m512i e = _mm512_max_epu8(_mm512_subs_epu8(_mm512_load_si512(e_along + i), extend),
+                                              _mm512_subs_epu8(left, open));
+            f = _mm512_max_epu8(_mm512_subs_epu8(f, extend), _mm512_subs_epu8(above, open));
+            h = _mm512_max_epu8(h, _mm512_max_epu8(e, f));
+            best = _mm512_max_epu8(best, h);
+            _mm512_store_si512(e_along + i, e);
+            _mm512_store_si512(h_before + i, h);
+            diagonal = left;
+            above = h;
+        }
+    }
+    alignas(64) std::uint8_t lanes[64];
+    _mm512_store_si512(lanes, best);
+    for (int j = 0; j < batch_lanes; ++j) v.best[j] = lanes[j];
+}
