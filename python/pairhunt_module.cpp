@@ -113,28 +113,17 @@ py::array search(const py::object& first, const py::object& second, int mld, std
     {
         py::gil_scoped_release unlocked;
         try {
+            // Files are read and checked as the command line reads them; a
+            // list as given, then checked alike.
             inputs in;
-            if (a.file || b.file) {
-                // Files read as the command line reads them; a list as given.
-                if (a.file) {
-                    read_options how;
-                    how.format = opt.fasta ? genome_format::fasta : genome_format::lines;
-                    how.keep_ids = true;
-                    failed = read_genome(*a.file, in.first, how, in.first_file);
-                    if (!failed && in.first_file.sequences == 0) failed = fail("'" + *a.file + "' holds no sequence");
-                }
-                if (!failed && b.file) {
-                    read_options how;
-                    how.format = opt.fasta ? genome_format::fasta : genome_format::lines;
-                    how.keep_ids = true;
-                    failed = read_genome(*b.file, in.second, how, in.second_file);
-                    if (!failed && in.second_file.sequences == 0) failed = fail("'" + *b.file + "' holds no sequence");
-                }
-            }
-            if (!a.file) in.first = std::move(a.g), in.first_file = info_of(in.first);
-            if (!b.file) in.second = std::move(b.g), in.second_file = info_of(in.second);
-            if (!failed) failed = check_input(opt, a.file.value_or("first"), in.first_file);
-            if (!failed) failed = check_input(opt, b.file.value_or("second"), in.second_file);
+            auto take = [&](genome_arg& arg, const char* which, genome& g, genome_file_info& info) -> error {
+                if (arg.file) return read_input(opt, *arg.file, slice{}, g, info);
+                g = std::move(arg.g);
+                info = info_of(g);
+                return check_input(opt, which, info);
+            };
+            failed = take(a, "first", in.first, in.first_file);
+            if (!failed) failed = take(b, "second", in.second, in.second_file);
             if (!failed) {
                 const report_context context{in.first, in.second, max_len_dif, in.second_file.residues, false, {}};
                 sweep_options so;

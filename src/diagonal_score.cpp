@@ -4,11 +4,31 @@
 
 namespace {
 
-// The byte-pair table: one indexed read per position, no case folding and
-// no letter test in the inner loop.
-using byte_table = std::array<std::array<std::int32_t, 256>, 256>;
+// Every admitted diagonal, one lookup per position: the score, and with
+// count_identity the best diagonal's place, overlap and identities too.
+template <bool count_identity>
+diagonal_detail scan_diagonals(std::string_view s, std::string_view t, std::int32_t mld) {
+    const byte_table& table = byte_scores();
+    const std::int64_t n = static_cast<std::int64_t>(s.size());
+    const std::int64_t m = static_cast<std::int64_t>(t.size());
+    const diag_range r = admitted_diagonals_mld(n, m, mld);
+    diagonal_detail best{no_score, 0, 0, 0};
+    for (std::int64_t d = r.lo; d <= r.hi; ++d) {
+        std::int64_t sum = -overhang_penalty * overhang(d, n - m), same = 0;
+        const std::int64_t begin = d > 0 ? d : 0, end = n < d + m ? n : d + m;
+        for (std::int64_t p = begin; p < end; ++p) {
+            const auto a = static_cast<unsigned char>(s[p]), b = static_cast<unsigned char>(t[p - d]);
+            sum += table[a][b];
+            if (count_identity) same += same_letter(a, b);
+        }
+        if (sum > best.score) best = {sum, d, end - begin, same};
+    }
+    return best;
+}
 
-const byte_table& tab() {
+}  // namespace
+
+const byte_table& byte_scores() {
     static const byte_table t = [] {
         byte_table b{};
         for (int i = 0; i < 26; ++i)
@@ -24,34 +44,7 @@ const byte_table& tab() {
     return t;
 }
 
-// Every admitted diagonal, one lookup per position: the score, and with
-// count_identity the best diagonal's place, overlap and identities too.
-template <bool count_identity>
-diagonal_detail scan_diagonals(std::string_view s, std::string_view t, std::int32_t mld) {
-    const byte_table& table = tab();
-    const std::int64_t n = static_cast<std::int64_t>(s.size());
-    const std::int64_t m = static_cast<std::int64_t>(t.size());
-    const diag_range r = admitted_diagonals_mld(n, m, mld);
-    diagonal_detail best{no_score, 0, 0, 0};
-    for (std::int64_t d = r.lo; d <= r.hi; ++d) {
-        std::int64_t sum = -overhang_penalty * overhang(d, n - m), same = 0;
-        const std::int64_t begin = d > 0 ? d : 0, end = n < d + m ? n : d + m;
-        for (std::int64_t p = begin; p < end; ++p) {
-            const auto a = static_cast<unsigned char>(s[p]), b = static_cast<unsigned char>(t[p - d]);
-            sum += table[a][b];
-            if (count_identity) {
-                const unsigned folded = a | 0x20u;
-                same += folded >= 'a' && folded <= 'z' && folded == (b | 0x20u);
-            }
-        }
-        if (sum > best.score) best = {sum, d, end - begin, same};
-    }
-    return best;
-}
-
-}  // namespace
-
-std::int32_t byte_score(unsigned char a, unsigned char b) { return tab()[a][b]; }
+std::int32_t byte_score(unsigned char a, unsigned char b) { return byte_scores()[a][b]; }
 
 diag_range admitted_diagonals(std::int64_t n, std::int64_t m, std::int64_t bound) {
     // overhang(d) is |n - m| between 0 and n - m and grows by 2 per step

@@ -2,6 +2,7 @@
 // scorer, vector or pruned, is held to.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -18,6 +19,17 @@ constexpr std::int32_t overhang_penalty = 4;
 // Score of byte a of the first sequence against byte b of the second: the
 // BLOSUM62 value when both are letters (case ignored), 0 otherwise.
 std::int32_t byte_score(unsigned char a, unsigned char b);
+// The same for every pair of bytes, [a][b], for plain scorers' inner
+// loops: one indexed read a position, no case folding, no letter test.
+using byte_table = std::array<std::array<std::int32_t, 256>, 256>;
+const byte_table& byte_scores();
+
+// Whether bytes a and b are the same letter, case ignored: what identity
+// counts.
+inline bool same_letter(unsigned char a, unsigned char b) {
+    const unsigned folded = a | 0x20u;
+    return folded >= 'a' && folded <= 'z' && folded == (b | 0x20u);
+}
 
 // The bound on a pair's overhang: floor(max(n, m) * mld / 100).
 inline std::int64_t len_bound(std::int64_t n, std::int64_t m, std::int32_t mld) {

@@ -15,11 +15,6 @@ namespace {
 // Far below any score, yet safe to subtract gap costs from.
 constexpr std::int64_t minus_infinity = std::numeric_limits<std::int64_t>::min() / 4;
 
-bool same_letter(unsigned char a, unsigned char b) {
-    const unsigned folded = a | 0x20u;
-    return folded >= 'a' && folded <= 'z' && folded == (b | 0x20u);
-}
-
 // A path's score and what it holds.
 struct path {
     std::int64_t score = 0;
@@ -35,19 +30,6 @@ path extended_by_gap(const path& p, std::int64_t cost, bool opens) {
     q.gap_opens += opens;
     q.empty = false;
     return q;
-}
-
-// Each pair of bytes' score, for the plain scorers' inner loops.
-using pair_scores = std::array<std::array<std::int8_t, 256>, 256>;
-const pair_scores& scores_of_bytes() {
-    static const pair_scores table = [] {
-        pair_scores t{};
-        for (int a = 0; a < 256; ++a)
-            for (int b = 0; b < 256; ++b)
-                t[a][b] = static_cast<std::int8_t>(byte_score(static_cast<unsigned char>(a), static_cast<unsigned char>(b)));
-        return t;
-    }();
-    return table;
 }
 
 // The vector scorer's alphabet: the letters, and '*' for every other byte.
@@ -87,7 +69,7 @@ std::int64_t gotoh_score(std::string_view s, std::string_view t, const gap_costs
     // (f), a gap in s along a row (e).
     std::vector<std::int64_t> h(m + 1, 0), f(m + 1, minus_infinity);
     std::int64_t best = 0;
-    const pair_scores& score = scores_of_bytes();
+    const byte_table& score = byte_scores();
     for (std::size_t i = 1; i <= s.size(); ++i) {
         std::int64_t diagonal = 0, e = minus_infinity, left = 0;
         const auto& row = score[static_cast<unsigned char>(s[i - 1])];
@@ -119,7 +101,7 @@ gapped_alignment align_by_traceback(std::string_view s, std::string_view t, cons
     std::vector<std::int64_t> h(m + 1, 0), f(m + 1, minus_infinity);
     std::int64_t best = 0;
     std::size_t best_i = 0, best_j = 0;
-    const pair_scores& score = scores_of_bytes();
+    const byte_table& score = byte_scores();
     for (std::size_t i = 1; i <= n; ++i) {
         std::int64_t diagonal = 0, e = minus_infinity, left = 0;
         std::uint8_t* row = choice.data() + i * width;

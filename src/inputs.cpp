@@ -53,13 +53,15 @@ error check_input(const run_options& opt, const std::string& name, const genome_
     return {};
 }
 
-error read_inputs(const run_options& opt, inputs& in) {
+error read_input(const run_options& opt, const std::string& name, slice part, genome& g, genome_file_info& info) {
     read_options how;
     how.format = opt.fasta ? genome_format::fasta : genome_format::lines;
     how.keep_ids = opt.format != report_format::report;
-    if (error e = load_slice(opt.positional[0], in.first, how, opt.part, opt.any_option, in.first_file)) return e;
-    if (error e = check_input(opt, opt.positional[0], in.first_file)) return e;
-    if (error e = load_slice(opt.positional[1], in.second, how, opt.target_part, opt.any_option, in.second_file)) return e;
-    return check_input(opt, opt.positional[1], in.second_file);
+    if (error e = load_slice(name, g, how, part, opt.any_option, info)) return e;
+    return check_input(opt, name, info);
 }
 
+error read_inputs(const run_options& opt, inputs& in) {
+    if (error e = read_input(opt, opt.positional[0], opt.part, in.first, in.first_file)) return e;
+    return read_input(opt, opt.positional[1], opt.target_part, in.second, in.second_file);
+}

@@ -16,6 +16,9 @@ struct inputs {
 
 // Reads both genome files named in opt.positional, each slice as asked.
 error read_inputs(const run_options& opt, inputs& in);
+// Reads the genome file called name, slice part of it, as opt says, and
+// checks what it looks like.
+error read_input(const run_options& opt, const std::string& name, slice part, genome& g, genome_file_info& info);
 
 // What a genome named name looks like, beside what it was read as:
 // wrapped FASTA read line by line, or nucleotides. The default report
