@@ -16,13 +16,13 @@ struct gap_costs {
 };
 
 // Whether and how a search ranks by gapped scores (see gapped_search.h):
-// not at all, by aligning each query's best ungapped candidates, or by
+// not at all, by aligning each query's candidates (see gapped_search.h), or by
 // aligning every pair.
 enum class gapped_mode { off, candidates, all };
 
 struct gapped_settings {
     gapped_mode mode = gapped_mode::off;
-    std::size_t candidates = 20;  // ungapped candidates aligned per query
+    std::size_t candidates = 20;  // targets by a shared segment aligned per query
     gap_costs costs;
 };
 

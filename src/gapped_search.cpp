@@ -22,11 +22,15 @@ struct gapped_scorer {
     }
 
     void score(const std::string_view* targets, std::size_t count, std::int64_t* scores) {
-        std::int64_t width = 0;
-        for (std::size_t j = 0; j < count; ++j) width = std::max(width, static_cast<std::int64_t>(targets[j].size()));
-        // A batch costs as much for one lane as for 64: below half full,
-        // the vector scorer, which works within one pair, costs less.
-        if (!batched() || width > batch_length_limit || 2 * count < batch_lanes) {
+        std::int64_t width = 0, total = 0;
+        for (std::size_t j = 0; j < count; ++j) {
+            width = std::max(width, static_cast<std::int64_t>(targets[j].size()));
+            total += static_cast<std::int64_t>(targets[j].size());
+        }
+        // A batch costs its widest target in every one of its lanes, full
+        // or not; the vector scorer costs each pair's own length, at about
+        // 1.4 times the batch's time a cell. The batch only when cheaper.
+        if (!batched() || width > batch_length_limit || 5 * batch_lanes * width > 7 * total) {
             for (std::size_t j = 0; j < count; ++j) scores[j] = gapped_score(q, targets[j], costs);
             return;
         }
@@ -51,8 +55,9 @@ struct gapped_scorer {
 
 }  // namespace
 
-void gapped_search(const target_set& ts, std::string_view query, std::int32_t mld, const gapped_settings& g,
-                   std::size_t top, std::int64_t least, bool prune, query_scratch& scratch,
+void gapped_search(const target_set& ts, const seed_index* seeds, std::string_view query, std::int32_t mld,
+                   const gapped_settings& g, std::size_t top, std::int64_t least, bool prune,
+                   query_scratch& scratch, seed_scratch& seed_work,
                    std::vector<best_match>& hits, const std::function<void(std::size_t, std::int64_t)>& each) {
     hits.clear();
     gapped_scorer scorer{*ts.kernel, g.costs, query, prepare_gapped_query(query), scratch};
@@ -90,19 +95,28 @@ void gapped_search(const target_set& ts, std::string_view query, std::int32_t ml
         align_pending();
         return;
     }
-    // The ungapped candidates, pruned by their own K-th best only: a
-    // gapped score is never below the ungapped one, so no gapped cut-off
-    // bounds them.
-    std::vector<best_match> candidates;
-    const std::size_t want = std::max(top, g.candidates);
-    auto candidate_floor = [&] {
-        if (!prune || candidates.empty() || candidates.size() < want) return no_floor;
-        return candidates.back().score;
+    // The targets the ungapped search itself would report (its top best by
+    // the diagonal score, pruned by their own top-th best only: a gapped
+    // score is never below the ungapped one, so no gapped cut-off bounds
+    // them), and the best `candidates` by a shared segment.
+    std::vector<best_match> found;
+    auto found_floor = [&] {
+        if (!prune || found.empty() || found.size() < top) return no_floor;
+        return found.back().score;
     };
-    score_query(ts, query, mld, scratch, candidate_floor(), [&](std::size_t k, std::int64_t score) {
-        if (score > no_score) keep_top(candidates, want, static_cast<long long>(k), score);
-        return candidate_floor();
+    score_query(ts, query, mld, scratch, found_floor(), [&](std::size_t k, std::int64_t score) {
+        if (score > no_score) keep_top(found, top, static_cast<long long>(k), score);
+        return found_floor();
     });
-    for (const best_match& c : candidates) gather(static_cast<std::size_t>(c.index));
+    std::vector<std::size_t> chosen;
+    for (const best_match& c : found) chosen.push_back(static_cast<std::size_t>(c.index));
+    if (seeds) {
+        best_segments(*seeds, *ts.g, query, mld, std::max(top, g.candidates), seed_work, found);
+        for (const best_match& c : found) chosen.push_back(static_cast<std::size_t>(c.index));
+    }
+    // Each target once, in index order.
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    for (std::size_t k : chosen) gather(k);
     align_pending();
 }

@@ -125,7 +125,7 @@ const option_def options[] = {
      }},
     {"--reciprocal", nullptr, nullptr, comparing, "only pairs that are each other's best match", flag<&run_options::reciprocal>},
     {"--gapped", nullptr, nullptr, comparing,
-     "rank by local alignment with affine gaps (Smith-Waterman) of each query's\nbest ungapped candidates",
+     "rank by local alignment with affine gaps (Smith-Waterman) of each query's\nbest hits by the diagonal score and best targets by a shared segment",
      [](const option_def&, const std::string&, run_options& opt) {
          opt.gapped.mode = gapped_mode::candidates;
          return error{};
@@ -135,7 +135,7 @@ const option_def options[] = {
          opt.gapped.mode = gapped_mode::all;
          return error{};
      }},
-    {"--candidates", nullptr, "K", comparing, "with --gapped: the ungapped candidates aligned per query (default 20)",
+    {"--candidates", nullptr, "K", comparing, "with --gapped: the targets by a shared segment aligned per query (default 20)",
      [](const option_def& self, const std::string& v, run_options& opt) {
          opt.candidates_given = true;
          return whole(self, v, 1, most_top, opt.gapped.candidates);

@@ -69,6 +69,7 @@ error sweep(const genome& first, const genome& second, std::int32_t mld, const k
         return {};
     }
     const target_set ts = prepare_targets(second, kernel);
+    const seed_index seeds = opt.gapped.mode == gapped_mode::candidates ? build_seed_index(second) : seed_index{};
     const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, opt.threads)), count);
     const std::size_t top = std::max<std::size_t>(1, opt.top);
     const std::size_t window = std::min(count, threads * queries_ahead_per_thread);
@@ -86,6 +87,7 @@ error sweep(const genome& first, const genome& second, std::int32_t mld, const k
     auto work = [&] {
         try {
             query_scratch scratch;
+            seed_scratch seed_work;
             std::vector<slot> chunk;
             for (;;) {
                 std::size_t begin, end;
@@ -113,7 +115,8 @@ error sweep(const genome& first, const genome& second, std::int32_t mld, const k
                         // Aligning every pair, each target's best query needs
                         // every score: no pruning then.
                         const bool pruning = opt.prune && !(best_query && opt.gapped.mode == gapped_mode::all);
-                        gapped_search(ts, genome_seq(first, h), mld, opt.gapped, top, least, pruning, scratch, hits,
+                        gapped_search(ts, &seeds, genome_seq(first, h), mld, opt.gapped, top, least, pruning, scratch,
+                                      seed_work, hits,
                                       [&](std::size_t k, std::int64_t score) {
                                           if (best_query) best_query->offer(k, q, score);
                                       });

@@ -12,6 +12,7 @@
 #include "support.h"
 #include "diagonal_score.h"
 #include "gapped.h"
+#include "seeds.h"
 #include "sweep.h"
 
 namespace {
@@ -309,9 +310,9 @@ TEST_P(SweepWith, GappedAllReciprocalPairsMatchBruteForce) {
     EXPECT_EQ(got, expected);
 }
 
-// --gapped aligns each query's best ungapped candidates and ranks them by
-// their gapped scores.
-TEST_P(SweepWith, GappedCandidatesAreTheUngappedBestRescored) {
+// --gapped aligns each query's best ungapped hits and its best targets by a
+// shared segment, and ranks them by their gapped scores.
+TEST_P(SweepWith, GappedCandidatesAreTheBestHitsAndSegmentsRescored) {
     std::mt19937 rng(516);
     const auto genomes = gapped_genomes(rng);
     const genome &first = genomes.first, &second = genomes.second;
@@ -326,14 +327,48 @@ TEST_P(SweepWith, GappedCandidatesAreTheUngappedBestRescored) {
             opt.gapped.candidates = candidates;
             EXPECT_FALSE(sweep(first, second, mld, kernel(), opt,
                 [&](std::size_t h, const std::vector<best_match>& hits, const std::string&) {
+                    const std::string_view query = genome_seq(first, h);
+                    std::vector<best_match> chosen = brute_top(ungapped[h], top), segments;
+                    best_segments_plain(second, query, mld, std::max(top, candidates), segments);
+                    chosen.insert(chosen.end(), segments.begin(), segments.end());
                     std::vector<std::int64_t> rescored(genome_size(second), no_score);
-                    for (const best_match& c : brute_top(ungapped[h], std::max(top, candidates)))
-                        rescored[static_cast<std::size_t>(c.index)] =
-                            gotoh_score(genome_seq(first, h), genome_seq(second, static_cast<std::size_t>(c.index)), gap_costs{});
+                    for (const best_match& c : chosen) {
+                        const auto k = static_cast<std::size_t>(c.index);
+                        rescored[k] = gotoh_score(query, genome_seq(second, k), gap_costs{});
+                    }
                     EXPECT_EQ(hits, brute_top(rescored, top)) << "h " << h << " candidates " << candidates;
                     return error{};
                 }));
         }
+}
+
+// A homolog that matches over a part of its partner only: each of its
+// diagonals pays for the overhang, so that many unrelated targets of the
+// query's length rank above it by the diagonal score; a shared segment
+// brings it in.
+TEST_P(SweepWith, GappedFindsAHomologThatMatchesOverPartOfItsLength) {
+    std::mt19937 rng(517);
+    const std::string domain = random_protein(rng, 60);
+    std::string homolog;
+    for (char c : domain) homolog += rng() % 100 < 25 ? "ACDEFGHIKLMNPQRSTVWY"[rng() % 20] : c;
+    const std::string query = random_protein(rng, 40) + domain + random_protein(rng, 40);
+    std::vector<std::string> targets = random_proteins(rng, 30, 130, 150);
+    targets.push_back(random_protein(rng, 300) + homolog + random_protein(rng, 200));
+    const genome first = genome_of({query}), second = genome_of(targets);
+    const long long homolog_index = 30;
+    EXPECT_NE(brute_top(all_scores(first, second, 100)[0], 1).at(0).index, homolog_index);
+    sweep_options opt;
+    opt.gapped.mode = gapped_mode::candidates;
+    opt.gapped.candidates = 1;
+    std::vector<best_match> got;
+    EXPECT_FALSE(sweep(first, second, 100, kernel(), opt,
+                       [&](std::size_t, const std::vector<best_match>& hits, const std::string&) {
+                           got = hits;
+                           return error{};
+                       }));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].index, homolog_index);
+    EXPECT_EQ(got[0].score, gotoh_score(query, targets.back(), gap_costs{}));
 }
 
 FOR_EVERY_KERNEL(SweepWith);

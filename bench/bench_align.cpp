@@ -1,0 +1,63 @@
+// Throughput of the alignment that reported gapped hits get (the walk back
+// included) and of the plain and vector gapped scorers, on homologous
+// protein pairs: a random protein and a copy of it with a substitution
+// every fifth residue and an indel every fiftieth. Counter: GCUPS (cells of
+// the full matrix a second).
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+#include "gapped.h"
+
+namespace {
+
+std::string protein(std::mt19937& rng, std::size_t n) {
+    static const char aa[] = "ACDEFGHIKLMNPQRSTVWY";
+    std::string s(n, 'A');
+    for (auto& c : s) c = aa[rng() % 20];
+    return s;
+}
+
+std::string mutated(std::mt19937& rng, const std::string& s) {
+    static const char aa[] = "ACDEFGHIKLMNPQRSTVWY";
+    std::string t;
+    for (char c : s) {
+        const auto r = rng() % 100;
+        if (r < 1) continue;                               // deletion
+        if (r < 2) t += aa[rng() % 20];                    // insertion
+        t += r < 22 ? aa[rng() % 20] : c;                  // substitution
+    }
+    return t;
+}
+
+template <typename Run>
+void bm_pair(benchmark::State& state, Run run) {
+    std::mt19937 rng(7);
+    const std::string s = protein(rng, static_cast<std::size_t>(state.range(0)));
+    const std::string t = mutated(rng, s);
+    const gap_costs costs;
+    for (auto _ : state) benchmark::DoNotOptimize(run(s, t, costs));
+    state.counters["GCUPS"] = benchmark::Counter(static_cast<double>(s.size() * t.size()) * 1e-9,
+                                                 benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void bm_align(benchmark::State& state) {
+    bm_pair(state, [](const std::string& s, const std::string& t, const gap_costs& c) { return align_gapped(s, t, c).score; });
+}
+void bm_plain_score(benchmark::State& state) {
+    bm_pair(state, [](const std::string& s, const std::string& t, const gap_costs& c) { return gotoh_score(s, t, c); });
+}
+void bm_vector_score(benchmark::State& state) {
+    bm_pair(state, [](const std::string& s, const std::string& t, const gap_costs& c) {
+        return gapped_score(prepare_gapped_query(s), t, c);
+    });
+}
+
+BENCHMARK(bm_align)->Arg(450)->Arg(2000)->ArgName("len");
+BENCHMARK(bm_plain_score)->Arg(450)->Arg(2000)->ArgName("len");
+BENCHMARK(bm_vector_score)->Arg(450)->Arg(2000)->ArgName("len");
+
+}  // namespace
+
+BENCHMARK_MAIN();

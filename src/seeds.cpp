@@ -1,0 +1,223 @@
+#include "seeds.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "diagonal_score.h"
+
+namespace {
+
+constexpr std::uint32_t amino_acids = 20;
+constexpr std::uint32_t word_count = amino_acids * amino_acids * amino_acids * amino_acids * amino_acids;
+static_assert(seed_letters == 5, "word_count is 20 to the power seed_letters");
+constexpr std::uint8_t not_standard = 255;
+
+// 0..19 for the twenty standard amino acids, either case; not_standard
+// for every other byte.
+const std::array<std::uint8_t, 256>& standard_codes() {
+    static const std::array<std::uint8_t, 256> codes = [] {
+        std::array<std::uint8_t, 256> c{};
+        c.fill(not_standard);
+        const char letters[] = "ACDEFGHIKLMNPQRSTVWY";
+        for (std::uint8_t k = 0; k < amino_acids; ++k) {
+            c[static_cast<unsigned char>(letters[k])] = k;
+            c[static_cast<unsigned char>(letters[k] | 0x20)] = k;
+        }
+        return c;
+    }();
+    return codes;
+}
+
+// Calls visit(start, word) for every word of s, in order of its start.
+template <typename Visit>
+void each_word(std::string_view s, Visit visit) {
+    const auto& codes = standard_codes();
+    std::uint32_t word = 0;
+    int run = 0;  // standard letters ending here
+    for (std::size_t p = 0; p < s.size(); ++p) {
+        const std::uint8_t c = codes[static_cast<unsigned char>(s[p])];
+        if (c == not_standard) {
+            run = 0;
+            continue;
+        }
+        word = (word * amino_acids + c) % word_count;
+        if (++run >= seed_letters) visit(p + 1 - seed_letters, word);
+    }
+}
+
+// Every byte pair's score in 8 bits: the table a segment's extension reads.
+using byte_score_table = std::array<std::array<std::int8_t, 256>, 256>;
+const byte_score_table& small_scores() {
+    static const byte_score_table table = [] {
+        byte_score_table t{};
+        for (int a = 0; a < 256; ++a)
+            for (int b = 0; b < 256; ++b)
+                t[a][b] = static_cast<std::int8_t>(byte_score(static_cast<unsigned char>(a), static_cast<unsigned char>(b)));
+        return t;
+    }();
+    return table;
+}
+
+struct segment {
+    std::int32_t score;
+    std::int64_t end;  // the query position after its last
+};
+
+// The segment grown from the word at s[i], t[j]: the word's score, plus
+// the best of each side's running sums, each side stopped once its running
+// sum falls seed_drop_off below its best.
+segment extend(std::string_view s, std::string_view t, std::int64_t i, std::int64_t j) {
+    const byte_score_table& score = small_scores();
+    auto at = [&](std::int64_t a, std::int64_t b) {
+        return score[static_cast<unsigned char>(s[static_cast<std::size_t>(a)])]
+                    [static_cast<unsigned char>(t[static_cast<std::size_t>(b)])];
+    };
+    std::int32_t word = 0;
+    for (int k = 0; k < seed_letters; ++k) word += at(i + k, j + k);
+    const auto n = static_cast<std::int64_t>(s.size()), m = static_cast<std::int64_t>(t.size());
+    std::int32_t run = 0, right = 0;
+    std::int64_t end = i + seed_letters;
+    for (std::int64_t a = end, b = j + seed_letters; a < n && b < m; ++a, ++b) {
+        run += at(a, b);
+        if (run > right) {
+            right = run;
+            end = a + 1;
+        } else if (run < right - seed_drop_off) {
+            break;
+        }
+    }
+    std::int32_t left = 0;
+    run = 0;
+    for (std::int64_t a = i - 1, b = j - 1; a >= 0 && b >= 0; --a, --b) {
+        run += at(a, b);
+        if (run > left) left = run;
+        else if (run < left - seed_drop_off) break;
+    }
+    return {word + left + right, end};
+}
+
+bool comparable_lengths(std::int64_t n, std::int64_t m, std::int32_t mld) {
+    return len_bound(n, m, mld) >= (n > m ? n - m : m - n);
+}
+
+std::size_t sequence_start(const genome& g, std::size_t k) { return k == 0 ? 0 : g.ends[k - 1]; }
+
+// The best want of the targets scored, by the ranking rule of hits.h.
+void take_best(std::vector<best_match>& found, std::size_t want, std::vector<best_match>& out) {
+    auto order = [](const best_match& a, const best_match& b) { return ranks_before(a.score, a.index, b); };
+    if (found.size() > want) {
+        std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(want), found.end(), order);
+        found.resize(want);
+    } else {
+        std::sort(found.begin(), found.end(), order);
+    }
+    out = std::move(found);
+}
+
+}  // namespace
+
+seed_index build_seed_index(const genome& g) {
+    seed_index index;
+    if (g.bytes.size() >= std::numeric_limits<std::uint32_t>::max()) return index;
+    // Counts, then running totals (each word's end), then places filled from
+    // the last back, which leaves each word's start and its places ascending.
+    std::vector<std::uint32_t> starts(std::size_t{word_count} + 1, 0);
+    for (std::size_t k = 0; k < genome_size(g); ++k)
+        each_word(genome_seq(g, k), [&](std::size_t, std::uint32_t w) { ++starts[w]; });
+    for (std::uint32_t w = 1; w <= word_count; ++w) starts[w] += starts[w - 1];
+    std::vector<std::uint32_t> places(starts[word_count - 1]);
+    starts[word_count] = starts[word_count - 1];
+    for (std::size_t k = genome_size(g); k-- > 0;) {
+        const std::size_t begin = sequence_start(g, k);
+        std::vector<std::pair<std::size_t, std::uint32_t>> words;
+        each_word(genome_seq(g, k), [&](std::size_t p, std::uint32_t w) { words.emplace_back(p, w); });
+        for (auto it = words.rbegin(); it != words.rend(); ++it)
+            places[--starts[it->second]] = static_cast<std::uint32_t>(begin + it->first);
+    }
+    index.word_starts = std::move(starts);
+    index.places = std::move(places);
+    return index;
+}
+
+void best_segments(const seed_index& index, const genome& g, std::string_view query, std::int32_t mld,
+                   std::size_t want, seed_scratch& w, std::vector<best_match>& out) {
+    out.clear();
+    if (index.places.empty() || want == 0) return;
+    const auto n = static_cast<std::int64_t>(query.size());
+    // The shared words, as (diagonal, query position): a diagonal is named
+    // by the genome offset where it meets query position 0, shifted by n so
+    // that it is never negative, and so tells its target too.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>>& hits = w.hits;
+    hits.clear();
+    std::size_t last_target = static_cast<std::size_t>(-1);
+    bool last_comparable = false;
+    each_word(query, [&](std::size_t i, std::uint32_t word) {
+        for (std::uint32_t h = index.word_starts[word]; h < index.word_starts[word + 1]; ++h) {
+            const std::uint32_t p = index.places[h];
+            const auto k = static_cast<std::size_t>(std::upper_bound(g.ends.begin(), g.ends.end(), std::size_t{p}) -
+                                                    g.ends.begin());
+            if (k != last_target) {
+                last_target = k;
+                last_comparable = comparable_lengths(n, static_cast<std::int64_t>(genome_seq(g, k).size()), mld);
+            }
+            if (last_comparable) hits.emplace_back(std::uint64_t{p} + static_cast<std::uint64_t>(n) - i, static_cast<std::uint32_t>(i));
+        }
+    });
+    std::sort(hits.begin(), hits.end());
+    if (w.best.size() != genome_size(g)) w.best.assign(genome_size(g), 0);
+    std::uint64_t diagonal = 0;
+    std::int64_t reached = -1;  // where the last segment on this diagonal ended
+    std::size_t k = 0;
+    for (const auto& [d, i] : hits) {
+        if (d != diagonal) {
+            diagonal = d;
+            reached = -1;
+        }
+        if (static_cast<std::int64_t>(i) < reached) continue;
+        const std::uint64_t p = d - static_cast<std::uint64_t>(n) + i;
+        if (k >= genome_size(g) || p < sequence_start(g, k) || p >= g.ends[k])
+            k = static_cast<std::size_t>(std::upper_bound(g.ends.begin(), g.ends.end(), p) - g.ends.begin());
+        const std::size_t begin = sequence_start(g, k);
+        const segment s = extend(query, genome_seq(g, k), i, static_cast<std::int64_t>(p - begin));
+        reached = s.end;
+        if (w.best[k] == 0) w.touched.push_back(static_cast<std::uint32_t>(k));
+        w.best[k] = std::max(w.best[k], s.score);
+    }
+    std::vector<best_match> found;
+    found.reserve(w.touched.size());
+    for (std::uint32_t t : w.touched) {
+        found.push_back({static_cast<long long>(t), w.best[t]});
+        w.best[t] = 0;
+    }
+    w.touched.clear();
+    take_best(found, want, out);
+}
+
+void best_segments_plain(const genome& g, std::string_view query, std::int32_t mld, std::size_t want,
+                         std::vector<best_match>& out) {
+    out.clear();
+    const auto n = static_cast<std::int64_t>(query.size());
+    std::vector<std::int64_t> query_word(query.size(), -1);
+    each_word(query, [&](std::size_t i, std::uint32_t word) { query_word[i] = word; });
+    std::vector<best_match> found;
+    for (std::size_t k = 0; k < genome_size(g); ++k) {
+        const std::string_view t = genome_seq(g, k);
+        const auto m = static_cast<std::int64_t>(t.size());
+        if (!comparable_lengths(n, m, mld)) continue;
+        std::vector<std::int64_t> target_word(t.size(), -1);
+        each_word(t, [&](std::size_t j, std::uint32_t word) { target_word[j] = word; });
+        std::int32_t best = 0;
+        for (std::int64_t d = -n; d <= m; ++d) {  // t[j] against query[j - d]
+            std::int64_t reached = -1;
+            for (std::int64_t i = std::max<std::int64_t>(0, -d); i < n && i + d < m; ++i) {
+                if (query_word[i] < 0 || query_word[i] != target_word[i + d] || i < reached) continue;
+                const segment s = extend(query, t, i, i + d);
+                reached = s.end;
+                best = std::max(best, s.score);
+            }
+        }
+        if (best > 0) found.push_back({static_cast<long long>(k), best});
+    }
+    take_best(found, want, out);
+}

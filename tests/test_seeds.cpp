@@ -1,0 +1,113 @@
+// The segments that bring the gapped stage its candidates: the word index
+// and the search by it against the plain form, which extends every shared
+// word of every comparable pair; segments worked by hand.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "helpers.h"
+#include "seeds.h"
+#include "support.h"
+
+namespace {
+
+std::vector<best_match> segments_of(const genome& g, const std::string& query, std::int32_t mld, std::size_t want) {
+    const seed_index index = build_seed_index(g);
+    seed_scratch w;
+    std::vector<best_match> out;
+    best_segments(index, g, query, mld, want, w, out);
+    return out;
+}
+
+TEST(Seeds, SegmentsWorkedByHand) {
+    const std::string w5 = "WWWWW";
+    const struct {
+        std::string query, target;
+        std::int64_t score;  // 0: no segment
+    } cases[] = {
+        {w5, "AA" + w5 + "AA", 55},                               // the word alone: 5 x 11
+        {"wwwww", w5, 55},                                        // case ignored
+        {w5 + "PPP" + w5, w5 + "WWW" + w5, 98},                   // a dip of 12: one segment, 110 - 12
+        {w5 + "PPPPP" + w5, w5 + "WWWWW" + w5, 90},               // a dip of 20, the most that goes on
+        {w5 + "PPPPPM" + w5, w5 + "WWWWWW" + w5, 55},             // a dip of 21 ends it: two of 55
+        {w5 + "PPPPPWWWW", w5 + "WWWWWWWWW", 79},                 // the same grown right only (4 W: no word)
+        {"WWWWPPPPP" + w5, "WWWWWWWWW" + w5, 79},                 // and left only
+        {"WWWWPWWWW", "WWWWAWWWW", 0},                            // no five letters shared
+        {"WWWWX", "WWWWX", 0},                                    // X is not one of the twenty
+        {"AAAAAAAAAAAAAAAAAAAA", "WWWW", 0},                      // shorter than a word
+        {"CW" + w5 + "YC", "CW" + w5 + "YC", 9 + 11 + 55 + 7 + 9},  // grown both ways to the ends
+    };
+    for (const auto& c : cases) {
+        const genome g = genome_of({c.target});
+        const auto got = segments_of(g, c.query, 100, 5);
+        std::vector<best_match> plain;
+        best_segments_plain(g, c.query, 100, 5, plain);
+        if (c.score == 0) {
+            EXPECT_TRUE(got.empty()) << c.query << " / " << c.target;
+        } else {
+            ASSERT_EQ(got.size(), 1u) << c.query << " / " << c.target;
+            EXPECT_EQ(got[0].score, c.score) << c.query << " / " << c.target;
+        }
+        EXPECT_EQ(got, plain) << c.query << " / " << c.target;
+    }
+}
+
+TEST(Seeds, IndexHoldsEveryWordOnceInPlaceOrder) {
+    // Words never span two sequences, nor a byte outside the twenty.
+    const genome g = genome_of({"ACDEFG", "", "acdef", "ACDEXACDEF", "ACD"});
+    const seed_index index = build_seed_index(g);
+    ASSERT_EQ(index.word_starts.size(), std::size_t{20 * 20 * 20 * 20 * 20} + 1);
+    EXPECT_EQ(index.places.size(), 2u + 1u + 1u);
+    EXPECT_EQ(index.word_starts.back(), index.places.size());
+    std::vector<std::uint32_t> all;
+    for (std::size_t w = 0; w + 1 < index.word_starts.size(); ++w) {
+        ASSERT_LE(index.word_starts[w], index.word_starts[w + 1]);
+        for (std::uint32_t h = index.word_starts[w]; h < index.word_starts[w + 1]; ++h) {
+            if (h > index.word_starts[w]) {
+                EXPECT_LT(index.places[h - 1], index.places[h]);
+            }
+            all.push_back(index.places[h]);
+        }
+    }
+    std::sort(all.begin(), all.end());
+    // ACDEF at 0, CDEFG at 1, acdef at 6, ACDEF at 16.
+    EXPECT_EQ(all, (std::vector<std::uint32_t>{0, 1, 6, 16}));
+    EXPECT_TRUE(segments_of(genome_of({}), "ACDEFG", 100, 3).empty());
+}
+
+// Random genomes with homologs planted (substituted, cut and grown, so that
+// they match over part of their length), runs of one letter and every byte
+// value: the search by the index equals the plain form at every length
+// limit and number wanted, ties included, one scratch for all queries.
+TEST(Seeds, SearchByTheIndexEqualsThePlainForm) {
+    std::mt19937 rng(61);
+    std::vector<std::string> queries = random_proteins(rng, 16, 5, 200), targets = random_proteins(rng, 60, 1, 300);
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+        std::string t = random_protein(rng, rng() % 80);
+        for (char c : queries[i]) t += rng() % 100 < 20 ? "ACDEFGHIKLMNPQRSTVWY"[rng() % 20] : c;
+        targets[3 * i] = t + random_protein(rng, rng() % 80);
+        targets[3 * i + 1] = targets[3 * i];  // a tie: the lower index first
+    }
+    queries.push_back(std::string(150, 'W'));
+    targets.push_back(std::string(120, 'W') + std::string(30, 'P') + std::string(100, 'W'));
+    targets.push_back(std::string(200, 'L'));
+    std::string every_byte;
+    for (int b = 0; b < 256; ++b) every_byte += static_cast<char>(b);
+    queries.push_back(every_byte + queries[0]);
+    targets.push_back(queries[0] + every_byte);
+    const genome g = genome_of(targets);
+    const seed_index index = build_seed_index(g);
+    seed_scratch w;
+    for (std::int32_t mld : {0, 20, 60, 100})
+        for (std::size_t want : {1u, 3u, 1000u})
+            for (const std::string& q : queries) {
+                std::vector<best_match> got, plain;
+                best_segments(index, g, q, mld, want, w, got);
+                best_segments_plain(g, q, mld, want, plain);
+                EXPECT_EQ(got, plain) << "mld " << mld << " want " << want << " query " << q.size();
+            }
+}
+
+}  // namespace
