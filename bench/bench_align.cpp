@@ -1,5 +1,6 @@
 // Throughput of the alignment that reported gapped hits get (the walk back
-// included) and of the plain and vector gapped scorers, on homologous
+// included; in linear memory, as long pairs get it; the plain form) and of
+// the plain and vector gapped scorers, on homologous
 // protein pairs: a random protein and a copy of it with a substitution
 // every fifth residue and an indel every fiftieth. Counter: GCUPS (cells of
 // the full matrix a second).
@@ -45,6 +46,12 @@ void bm_pair(benchmark::State& state, Run run) {
 void bm_align(benchmark::State& state) {
     bm_pair(state, [](const std::string& s, const std::string& t, const gap_costs& c) { return align_gapped(s, t, c).score; });
 }
+void bm_align_linear_memory(benchmark::State& state) {
+    bm_pair(state, [](const std::string& s, const std::string& t, const gap_costs& c) { return align_gapped(s, t, c, 0).score; });
+}
+void bm_align_plain(benchmark::State& state) {
+    bm_pair(state, [](const std::string& s, const std::string& t, const gap_costs& c) { return align_gapped_plain(s, t, c).score; });
+}
 void bm_plain_score(benchmark::State& state) {
     bm_pair(state, [](const std::string& s, const std::string& t, const gap_costs& c) { return gotoh_score(s, t, c); });
 }
@@ -55,6 +62,8 @@ void bm_vector_score(benchmark::State& state) {
 }
 
 BENCHMARK(bm_align)->Arg(450)->Arg(2000)->ArgName("len");
+BENCHMARK(bm_align_linear_memory)->Arg(450)->Arg(2000)->ArgName("len");
+BENCHMARK(bm_align_plain)->Arg(450)->Arg(2000)->ArgName("len");
 BENCHMARK(bm_plain_score)->Arg(450)->Arg(2000)->ArgName("len");
 BENCHMARK(bm_vector_score)->Arg(450)->Arg(2000)->ArgName("len");
 

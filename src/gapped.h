@@ -52,6 +52,10 @@ struct gapped_alignment {
 constexpr std::size_t default_traceback_cells = std::size_t{1} << 24;
 gapped_alignment align_gapped(std::string_view s, std::string_view t, const gap_costs& costs,
                               std::size_t traceback_cells = default_traceback_cells);
+// The plain form of the same alignment, a cell at a time in the order rows
+// of s, then columns of t, each cell's choice kept in a byte; align_gapped
+// keeps them by anti-diagonal and works a whole one at a time.
+gapped_alignment align_gapped_plain(std::string_view s, std::string_view t, const gap_costs& costs);
 
 // A query prepared for scoring many targets with the vector scorer.
 struct gapped_query_data;

@@ -128,17 +128,37 @@ seed_index build_seed_index(const genome& g) {
     for (std::uint32_t w = 1; w <= word_count; ++w) starts[w] += starts[w - 1];
     std::vector<std::uint32_t> places(starts[word_count - 1]);
     starts[word_count] = starts[word_count - 1];
+    std::vector<std::pair<std::size_t, std::uint32_t>> words;
     for (std::size_t k = genome_size(g); k-- > 0;) {
         const std::size_t begin = sequence_start(g, k);
-        std::vector<std::pair<std::size_t, std::uint32_t>> words;
+        words.clear();
         each_word(genome_seq(g, k), [&](std::size_t p, std::uint32_t w) { words.emplace_back(p, w); });
         for (auto it = words.rbegin(); it != words.rend(); ++it)
             places[--starts[it->second]] = static_cast<std::uint32_t>(begin + it->first);
+    }
+    const std::size_t blocks = (g.bytes.size() >> seed_block_bits) + 1;
+    index.block_first.resize(blocks);
+    std::size_t k = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        while (k < genome_size(g) && g.ends[k] <= b << seed_block_bits) ++k;
+        index.block_first[b] = static_cast<std::uint32_t>(k);
     }
     index.word_starts = std::move(starts);
     index.places = std::move(places);
     return index;
 }
+
+namespace {
+
+// The sequence of g that holds byte p, by the index's blocks.
+std::size_t sequence_holding(const seed_index& index, const genome& g, std::size_t p) {
+    const std::size_t b = p >> seed_block_bits;
+    const auto first = g.ends.begin() + index.block_first[b];
+    const auto last = b + 1 < index.block_first.size() ? g.ends.begin() + index.block_first[b + 1] + 1 : g.ends.end();
+    return static_cast<std::size_t>(std::upper_bound(first, std::min(last, g.ends.end()), p) - g.ends.begin());
+}
+
+}  // namespace
 
 void best_segments(const seed_index& index, const genome& g, std::string_view query, std::int32_t mld,
                    std::size_t want, seed_scratch& w, std::vector<best_match>& out) {
@@ -155,8 +175,7 @@ void best_segments(const seed_index& index, const genome& g, std::string_view qu
     each_word(query, [&](std::size_t i, std::uint32_t word) {
         for (std::uint32_t h = index.word_starts[word]; h < index.word_starts[word + 1]; ++h) {
             const std::uint32_t p = index.places[h];
-            const auto k = static_cast<std::size_t>(std::upper_bound(g.ends.begin(), g.ends.end(), std::size_t{p}) -
-                                                    g.ends.begin());
+            const std::size_t k = sequence_holding(index, g, p);
             if (k != last_target) {
                 last_target = k;
                 last_comparable = comparable_lengths(n, static_cast<std::int64_t>(genome_seq(g, k).size()), mld);
@@ -176,8 +195,7 @@ void best_segments(const seed_index& index, const genome& g, std::string_view qu
         }
         if (static_cast<std::int64_t>(i) < reached) continue;
         const std::uint64_t p = d - static_cast<std::uint64_t>(n) + i;
-        if (k >= genome_size(g) || p < sequence_start(g, k) || p >= g.ends[k])
-            k = static_cast<std::size_t>(std::upper_bound(g.ends.begin(), g.ends.end(), p) - g.ends.begin());
+        if (k >= genome_size(g) || p < sequence_start(g, k) || p >= g.ends[k]) k = sequence_holding(index, g, p);
         const std::size_t begin = sequence_start(g, k);
         const segment s = extend(query, genome_seq(g, k), i, static_cast<std::int64_t>(p - begin));
         reached = s.end;

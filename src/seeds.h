@@ -31,7 +31,12 @@ struct seed_index {
     // offsets into the genome's bytes, ascending.
     std::vector<std::uint32_t> word_starts;
     std::vector<std::uint32_t> places;
+    // For each block of seed_block bytes of the genome, the first sequence
+    // that ends past the block's start: where finding a place's sequence
+    // starts.
+    std::vector<std::uint32_t> block_first;
 };
+constexpr int seed_block_bits = 12;
 
 // The index of g's words. Empty (no word, no place) when g holds 4 GiB of
 // residues or more, whose offsets do not fit: its targets then come from

@@ -102,8 +102,10 @@ TEST(Gapped, VectorScorerAndAlignmentEqualThePlainScorer) {
             << "n " << c.s.size() << " m " << c.t.size() << " open " << c.costs.open << " extend " << c.costs.extend;
         const gapped_alignment a = align_gapped(c.s, c.t, c.costs);
         ASSERT_EQ(a.score, expected) << "n " << c.s.size() << " m " << c.t.size();
-        // The walk back over kept choices and the pass in linear memory
-        // choose the same alignment.
+        // The walk back over choices kept by anti-diagonal, the plain one
+        // over choices kept by row, and the pass in linear memory choose the
+        // same alignment.
+        EXPECT_EQ(fields(a), fields(align_gapped_plain(c.s, c.t, c.costs))) << "n " << c.s.size() << " m " << c.t.size();
         EXPECT_EQ(fields(a), fields(align_gapped(c.s, c.t, c.costs, 0))) << "n " << c.s.size() << " m " << c.t.size();
         if (a.score == 0) {
             EXPECT_EQ(a.length, 0);
