@@ -10,7 +10,7 @@ src=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
-for harness in reader kernels options merge; do
+for harness in reader kernels options merge gapped; do
     mkdir -p "$work/$harness"
     cp "$src/corpus/$harness/"* "$work/$harness/"
     echo "fuzz_$harness: ${seconds} s"

@@ -349,7 +349,7 @@ void antidiagonal_paths(std::int32_t lo, std::int32_t hi, std::int32_t k, std::i
         match[score_field] = diagonal[score_field] + scores[a * 32 + b];
         match[s_begin_field] = begins ? i - 1 : diagonal[s_begin_field];
         match[t_begin_field] = begins ? k - i - 1 : diagonal[t_begin_field];
-        match[identical_field] = (begins ? 0 : diagonal[identical_field]) + ((a == b) & (a < 26) ? 1 : 0);
+        match[identical_field] = (begins ? 0 : diagonal[identical_field]) + (((a == b) & (a < 26)) ? 1 : 0);
         match[pairs_field] = (begins ? 0 : diagonal[pairs_field]) + 1;
         match[opens_field] = begins ? 0 : diagonal[opens_field];
         // A match column first, then a gap in s, then one in t; nothing
