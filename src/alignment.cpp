@@ -1,0 +1,403 @@
+// The plain Gotoh scorer, and an optimal alignment with its counts: by
+// anti-diagonals in vector lanes, kept or in linear memory, and the plain
+// row-by-row form the tests hold them to.
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <vector>
+
+#include "diagonal_score.h"
+#include "gapped.h"
+
+namespace {
+
+// Far below any score, yet safe to subtract gap costs from.
+constexpr std::int64_t minus_infinity = std::numeric_limits<std::int64_t>::min() / 4;
+
+}  // namespace
+
+std::int64_t gotoh_score(std::string_view s, std::string_view t, const gap_costs& costs) {
+    const std::int64_t open = costs.open + costs.extend, extend = costs.extend;
+    const std::size_t m = t.size();
+    // h[j], f[j]: the row above, then this one; a gap in t runs down a column
+    // (f), a gap in s along a row (e).
+    std::vector<std::int64_t> h(m + 1, 0), f(m + 1, minus_infinity);
+    std::int64_t best = 0;
+    const byte_table& score = byte_scores();
+    for (std::size_t i = 1; i <= s.size(); ++i) {
+        std::int64_t diagonal = 0, e = minus_infinity, left = 0;
+        const auto& row = score[static_cast<unsigned char>(s[i - 1])];
+        for (std::size_t j = 1; j <= m; ++j) {
+            f[j] = std::max(f[j] - extend, h[j] - open);
+            e = std::max(e - extend, left - open);
+            const std::int64_t here =
+                std::max({std::int64_t{0}, diagonal + row[static_cast<unsigned char>(t[j - 1])], e, f[j]});
+            diagonal = h[j];
+            h[j] = left = here;
+            best = std::max(best, here);
+        }
+    }
+    return best;
+}
+
+namespace {
+
+// Each cell's choices, in a byte: where its best path comes from (the bits
+// of from_mask), and whether the best path with a gap in s (along the row)
+// and in t (down the column) extends one.
+enum : std::uint8_t { from_none = 0, from_match = 1, from_row_gap = 2, from_column_gap = 3, from_mask = 3,
+                      row_gap_extends = 4, column_gap_extends = 8 };
+
+// The alignment that ends at cell (best_i, best_j) of score best: the walk
+// back from it over the choices choice_at(i, j) gives, in the state of the
+// path being taken.
+template <typename Choices>
+gapped_alignment walk_back(std::string_view s, std::string_view t, std::int64_t best, std::size_t best_i,
+                           std::size_t best_j, Choices choice_at) {
+    gapped_alignment out;
+    out.score = best;
+    out.s_end = static_cast<std::int64_t>(best_i);
+    out.t_end = static_cast<std::int64_t>(best_j);
+    enum { in_cell, in_row_gap, in_column_gap } state = in_cell;
+    std::size_t i = best_i, j = best_j;
+    for (;;) {
+        const std::uint8_t c = choice_at(i, j);
+        if (state == in_cell) {
+            const int from = c & from_mask;
+            if (from == from_none) break;
+            if (from == from_row_gap) {
+                state = in_row_gap;
+                continue;
+            }
+            if (from == from_column_gap) {
+                state = in_column_gap;
+                continue;
+            }
+            ++out.length;
+            (same_letter(static_cast<unsigned char>(s[i - 1]), static_cast<unsigned char>(t[j - 1])) ? out.identical
+                                                                                                      : out.mismatches) += 1;
+            --i, --j;
+        } else {
+            // A gap position: along the row (a gap in s) or down the column.
+            const bool row_gap = state == in_row_gap;
+            ++out.length;
+            if (!(c & (row_gap ? row_gap_extends : column_gap_extends))) {
+                ++out.gap_opens;
+                state = in_cell;
+            }
+            (row_gap ? j : i) -= 1;
+        }
+    }
+    out.s_begin = static_cast<std::int64_t>(i);
+    out.t_begin = static_cast<std::int64_t>(j);
+    return out;
+}
+
+}  // namespace
+
+gapped_alignment align_gapped_plain(std::string_view s, std::string_view t, const gap_costs& costs) {
+    const std::int64_t open = costs.open + costs.extend, extend = costs.extend;
+    const std::size_t n = s.size(), m = t.size(), width = m + 1;
+    std::vector<std::uint8_t> choice((n + 1) * width, from_none);
+    std::vector<std::int64_t> h(m + 1, 0), f(m + 1, minus_infinity);
+    std::int64_t best = 0;
+    std::size_t best_i = 0, best_j = 0;
+    const byte_table& score = byte_scores();
+    for (std::size_t i = 1; i <= n; ++i) {
+        std::int64_t diagonal = 0, e = minus_infinity, left = 0;
+        std::uint8_t* row = choice.data() + i * width;
+        const auto& scores_of_a = score[static_cast<unsigned char>(s[i - 1])];
+        for (std::size_t j = 1; j <= m; ++j) {
+            std::uint8_t c = 0;
+            const std::int64_t f_open = h[j] - open, f_extend = f[j] - extend;
+            if (f_open >= f_extend) {
+                f[j] = f_open;
+            } else {
+                f[j] = f_extend;
+                c |= column_gap_extends;
+            }
+            const std::int64_t e_open = left - open, e_extend = e - extend;
+            if (e_open >= e_extend) {
+                e = e_open;
+            } else {
+                e = e_extend;
+                c |= row_gap_extends;
+            }
+            std::int64_t here = diagonal + scores_of_a[static_cast<unsigned char>(t[j - 1])];
+            std::uint8_t from = from_match;
+            if (e > here) here = e, from = from_row_gap;
+            if (f[j] > here) here = f[j], from = from_column_gap;
+            if (here <= 0) here = 0, from = from_none;
+            row[j] = static_cast<std::uint8_t>(c | from);
+            diagonal = h[j];
+            h[j] = left = here;
+            if (here > best) best = here, best_i = i, best_j = j;
+        }
+    }
+    if (best <= 0) return {};
+    return walk_back(s, t, best, best_i, best_j, [&](std::size_t i, std::size_t j) { return choice[i * width + j]; });
+}
+
+namespace {
+
+// The same walk back as the plain form's, over choices kept by anti-
+// diagonal: cell (i, j) lies on anti-diagonal i + j, at row i's place in
+// it. No cell depends on another of its own anti-diagonal, so a whole one
+// is worked out at a time, in vector lanes (see antidiagonal_cells).
+constexpr std::int32_t minus_infinity_32 = -(std::int32_t{1} << 29);
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define PAIRHUNT_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define PAIRHUNT_VECTOR_CLONES
+#endif
+
+// Rows lo..hi of anti-diagonal k: cell (i, k - i) from the two anti-
+// diagonals before it (h2: k - 2; h1, e1, f1: k - 1) into h0, e0, f0 and
+// its choices into choice[i - lo]; each row's best so far and the first
+// column that reached it into row_best, row_best_j. The choices as the
+// plain form makes them: a match column first, then a gap in s, then one
+// in t; an opening wins a tie with an extension.
+PAIRHUNT_VECTOR_CLONES
+void antidiagonal_cells(std::int32_t lo, std::int32_t hi, std::int32_t k, std::int32_t open, std::int32_t extend,
+                        const std::int32_t* __restrict scores, const std::int32_t* __restrict s_class,
+                        const std::int32_t* __restrict t_class_reversed, std::int32_t m,
+                        const std::int32_t* __restrict h2, const std::int32_t* __restrict h1,
+                        const std::int32_t* __restrict e1, const std::int32_t* __restrict f1, std::int32_t* __restrict h0,
+                        std::int32_t* __restrict e0, std::int32_t* __restrict f0, std::uint8_t* __restrict choice,
+                        std::int32_t* __restrict row_best, std::int32_t* __restrict row_best_j) {
+    for (std::int32_t i = lo; i <= hi; ++i) {
+        // s[i - 1] against t[k - i - 1], which is t reversed at m - k + i.
+        const std::int32_t score = scores[s_class[i - 1] * 32 + t_class_reversed[m - k + i]];
+        const std::int32_t f_open = h1[i - 1] - open, f_extend = f1[i - 1] - extend;
+        const bool column_extends = f_extend > f_open;
+        const std::int32_t column = column_extends ? f_extend : f_open;
+        const std::int32_t e_open = h1[i] - open, e_extend = e1[i] - extend;
+        const bool row_extends = e_extend > e_open;
+        const std::int32_t row = row_extends ? e_extend : e_open;
+        const std::int32_t match = h2[i - 1] + score;
+        const std::int32_t here = std::max(std::max(match, row), std::max(column, 0));
+        std::int32_t from = row >= column ? from_row_gap : from_column_gap;
+        from = match >= row && match >= column ? std::int32_t{from_match} : from;
+        from = here > 0 ? from : std::int32_t{from_none};
+        h0[i] = here;
+        e0[i] = row;
+        f0[i] = column;
+        choice[i - lo] = static_cast<std::uint8_t>(from | (row_extends ? row_gap_extends : 0) |
+                                                   (column_extends ? column_gap_extends : 0));
+        const bool better = here > row_best[i];
+        row_best[i] = better ? here : row_best[i];
+        row_best_j[i] = better ? k - i : row_best_j[i];
+    }
+}
+
+// BLOSUM62 over letter classes (0..25 the letters, 26 the rest), 32 to a
+// row.
+const std::array<std::int32_t, 32 * 32>& class_scores() {
+    static const std::array<std::int32_t, 32 * 32> table = [] {
+        std::array<std::int32_t, 32 * 32> t{};
+        for (int a = 0; a < 26; ++a)
+            for (int b = 0; b < 26; ++b) t[static_cast<std::size_t>(a * 32 + b)] = blosum62[a][b];
+        return t;
+    }();
+    return table;
+}
+
+std::uint8_t class_of(unsigned char b) {
+    const unsigned folded = b | 0x20u;
+    return folded >= 'a' && folded <= 'z' ? static_cast<std::uint8_t>(folded - 'a') : std::uint8_t{26};
+}
+
+gapped_alignment align_by_antidiagonals(std::string_view s, std::string_view t, const gap_costs& costs) {
+    const auto open = static_cast<std::int32_t>(costs.open + costs.extend), extend = static_cast<std::int32_t>(costs.extend);
+    const auto n = static_cast<std::int32_t>(s.size()), m = static_cast<std::int32_t>(t.size());
+    gapped_alignment out;
+    if (n == 0 || m == 0) return out;
+    // Classes in 32 bits, as wide as the rest (see align_in_linear_memory).
+    std::vector<std::int32_t> s_class(s.size()), t_class_reversed(t.size());
+    for (std::size_t i = 0; i < s.size(); ++i) s_class[i] = class_of(static_cast<unsigned char>(s[i]));
+    for (std::size_t j = 0; j < t.size(); ++j) t_class_reversed[t.size() - 1 - j] = class_of(static_cast<unsigned char>(t[j]));
+    // Three anti-diagonals of H and two of E and F, by row; row 0 and
+    // column 0 stay 0 (E, F: minus infinity).
+    const auto rows = static_cast<std::size_t>(n) + 1;
+    std::vector<std::int32_t> h_buf(3 * rows, 0), e_buf(2 * rows, minus_infinity_32), f_buf(2 * rows, minus_infinity_32);
+    std::vector<std::int32_t> row_best(rows, 0), row_best_j(rows, 0);
+    std::int32_t *h2 = h_buf.data(), *h1 = h2 + rows, *h0 = h1 + rows;
+    std::int32_t *e1 = e_buf.data(), *e0 = e1 + rows, *f1 = f_buf.data(), *f0 = f1 + rows;
+    std::vector<std::uint8_t> choice(static_cast<std::size_t>(n) * static_cast<std::size_t>(m));
+    std::vector<std::size_t> start(static_cast<std::size_t>(n + m) + 2, 0);  // of each anti-diagonal's choices
+    std::size_t used = 0;
+    for (std::int32_t k = 2; k <= n + m; ++k) {
+        const std::int32_t lo = std::max(1, k - m), hi = std::min(n, k - 1);
+        if (k - 1 <= n) {  // cell (k - 1, 0)
+            h1[k - 1] = 0;
+            e1[k - 1] = minus_infinity_32;
+        }
+        start[static_cast<std::size_t>(k)] = used;
+        antidiagonal_cells(lo, hi, k, open, extend, class_scores().data(), s_class.data(), t_class_reversed.data(), m,
+                           h2, h1, e1, f1, h0, e0, f0, choice.data() + used, row_best.data(), row_best_j.data());
+        used += static_cast<std::size_t>(hi - lo + 1);
+        std::int32_t* h_old = h2;
+        h2 = h1, h1 = h0, h0 = h_old;
+        std::swap(e1, e0);
+        std::swap(f1, f0);
+    }
+    // The first best cell in the order rows, then columns: of the rows
+    // with the highest best, the first, at the first column that reached it.
+    std::int32_t best = 0, best_i = 0;
+    for (std::int32_t i = 1; i <= n; ++i)
+        if (row_best[static_cast<std::size_t>(i)] > best) best = row_best[static_cast<std::size_t>(i)], best_i = i;
+    if (best <= 0) return out;
+    auto choice_at = [&](std::size_t i, std::size_t j) -> std::uint8_t {
+        if (i == 0 || j == 0) return from_none;
+        const std::size_t k = i + j, lo = k > t.size() + 1 ? k - t.size() : 1;
+        return choice[start[k] + (i - lo)];
+    };
+    return walk_back(s, t, best, static_cast<std::size_t>(best_i),
+                     static_cast<std::size_t>(row_best_j[static_cast<std::size_t>(best_i)]), choice_at);
+}
+
+// A state's best paths along an anti-diagonal, by row: each one's score,
+// where it begins, its identical pairs, its pairs and its gap openings.
+// The rest of an alignment follows from these: its columns are the two
+// spans less the pairs, its mismatches the pairs not identical.
+// Field x of row i lies at x * stride + i.
+enum path_field { score_field, s_begin_field, t_begin_field, identical_field, pairs_field, opens_field, path_fields };
+
+#if defined(__GNUC__) && !defined(__clang__)
+#define PAIRHUNT_INDEPENDENT_ITERATIONS _Pragma("GCC ivdep")
+#define PAIRHUNT_EACH_FIELD _Pragma("GCC unroll 6")
+#else
+#define PAIRHUNT_INDEPENDENT_ITERATIONS
+#define PAIRHUNT_EACH_FIELD
+#endif
+
+// Rows lo..hi of anti-diagonal k in linear memory: cell (i, k - i)'s best
+// path in each state from the anti-diagonals before it (h2: k - 2; h1, e1,
+// f1: k - 1), carried, not kept, chosen as the plain form chooses, into
+// h0, e0, f0; each row's best path so far into row_best, and the column
+// where it ends into row_best_j.
+PAIRHUNT_VECTOR_CLONES
+void antidiagonal_paths(std::int32_t lo, std::int32_t hi, std::int32_t k, std::int32_t open, std::int32_t extend,
+                        const std::int32_t* __restrict scores, const std::int32_t* __restrict s_class,
+                        const std::int32_t* __restrict t_class_reversed, std::int32_t m, std::size_t stride,
+                        const std::int32_t* __restrict h2, const std::int32_t* __restrict h1,
+                        const std::int32_t* __restrict e1, const std::int32_t* __restrict f1, std::int32_t* __restrict h0,
+                        std::int32_t* __restrict e0, std::int32_t* __restrict f0, std::int32_t* __restrict row_best,
+                        std::int32_t* __restrict row_best_j) {
+    PAIRHUNT_INDEPENDENT_ITERATIONS
+    for (std::int32_t i = lo; i <= hi; ++i) {
+        // Every field read whichever way the choices go, then selected:
+        // selects, not branches, let the lanes run side by side.
+        std::int32_t up[path_fields], up_gap[path_fields], left[path_fields], left_gap[path_fields], diagonal[path_fields];
+        PAIRHUNT_EACH_FIELD
+        for (int x = 0; x < path_fields; ++x) {
+            up[x] = h1[x * stride + i - 1];
+            up_gap[x] = f1[x * stride + i - 1];
+            left[x] = h1[x * stride + i];
+            left_gap[x] = e1[x * stride + i];
+            diagonal[x] = h2[x * stride + i - 1];
+        }
+        const std::int32_t a = s_class[i - 1], b = t_class_reversed[m - k + i];
+        // A gap in t, down the column: opened from the cell above or
+        // extended (an opening wins a tie); a gap in s, along the row.
+        const bool f_extends = up_gap[score_field] - extend > up[score_field] - open;
+        const bool e_extends = left_gap[score_field] - extend > left[score_field] - open;
+        std::int32_t f[path_fields], e[path_fields];
+        PAIRHUNT_EACH_FIELD
+        for (int x = 0; x < path_fields; ++x) {
+            f[x] = f_extends ? up_gap[x] : up[x];
+            e[x] = e_extends ? left_gap[x] : left[x];
+        }
+        f[score_field] -= f_extends ? extend : open;
+        e[score_field] -= e_extends ? extend : open;
+        f[opens_field] += f_extends ? 0 : 1;
+        e[opens_field] += e_extends ? 0 : 1;
+        // A match column, from the cell up and to the left; from an empty
+        // path (score 0), one that begins here.
+        const bool begins = diagonal[score_field] == 0;
+        std::int32_t match[path_fields];
+        match[score_field] = diagonal[score_field] + scores[a * 32 + b];
+        match[s_begin_field] = begins ? i - 1 : diagonal[s_begin_field];
+        match[t_begin_field] = begins ? k - i - 1 : diagonal[t_begin_field];
+        match[identical_field] = (begins ? 0 : diagonal[identical_field]) + (((a == b) & (a < 26)) ? 1 : 0);
+        match[pairs_field] = (begins ? 0 : diagonal[pairs_field]) + 1;
+        match[opens_field] = begins ? 0 : diagonal[opens_field];
+        // A match column first, then a gap in s, then one in t; nothing
+        // positive: the empty path.
+        const bool take_e = e[score_field] > match[score_field];
+        const std::int32_t after_e = take_e ? e[score_field] : match[score_field];
+        const bool take_f = f[score_field] > after_e;
+        const bool positive = (take_f ? f[score_field] : after_e) > 0;
+        const bool better = positive & ((take_f ? f[score_field] : after_e) > row_best[score_field * stride + i]);
+        PAIRHUNT_EACH_FIELD
+        for (int x = 0; x < path_fields; ++x) {
+            const std::int32_t here = positive ? (take_f ? f[x] : take_e ? e[x] : match[x]) : 0;
+            h0[x * stride + i] = here;
+            e0[x * stride + i] = e[x];
+            f0[x * stride + i] = f[x];
+            const std::int32_t kept = row_best[x * stride + i];
+            row_best[x * stride + i] = better ? here : kept;
+        }
+        const std::int32_t kept_j = row_best_j[i];
+        row_best_j[i] = better ? k - i : kept_j;
+    }
+}
+
+gapped_alignment align_in_linear_memory(std::string_view s, std::string_view t, const gap_costs& costs) {
+    const auto open = static_cast<std::int32_t>(costs.open + costs.extend), extend = static_cast<std::int32_t>(costs.extend);
+    const auto n = static_cast<std::int32_t>(s.size()), m = static_cast<std::int32_t>(t.size());
+    gapped_alignment out;
+    if (n == 0 || m == 0) return out;
+    // Classes in 32 bits, as wide as the rest: the lanes then hold eight
+    // cells to a 256-bit vector, not thirty-two spread over many.
+    std::vector<std::int32_t> s_class(s.size()), t_class_reversed(t.size());
+    for (std::size_t i = 0; i < s.size(); ++i) s_class[i] = class_of(static_cast<unsigned char>(s[i]));
+    for (std::size_t j = 0; j < t.size(); ++j) t_class_reversed[t.size() - 1 - j] = class_of(static_cast<unsigned char>(t[j]));
+    // Three anti-diagonals of H, two of E and F, and the rows' best: row 0
+    // and column 0 hold empty paths (E, F: of minus infinity).
+    const auto rows = static_cast<std::size_t>(n) + 1;
+    constexpr int buffers = 3 + 2 + 2 + 1;
+    const std::size_t size = path_fields * rows;  // of one state's paths
+    std::vector<std::int32_t> memory(buffers * size, 0), row_best_j(rows, 0);
+    std::int32_t *h2 = memory.data(), *h1 = h2 + size, *h0 = h1 + size, *e1 = h0 + size, *e0 = e1 + size,
+                 *f1 = e0 + size, *f0 = f1 + size, *row_best = f0 + size;
+    for (std::int32_t* gaps : {e1, e0, f1, f0}) std::fill(gaps, gaps + rows, minus_infinity_32);  // their scores
+    for (std::int32_t k = 2; k <= n + m; ++k) {
+        const std::int32_t lo = std::max(1, k - m), hi = std::min(n, k - 1);
+        if (k - 1 <= n) {  // cell (k - 1, 0)
+            for (std::size_t x = 0; x < path_fields; ++x) h1[x * rows + static_cast<std::size_t>(k - 1)] = e1[x * rows + static_cast<std::size_t>(k - 1)] = 0;
+            e1[k - 1] = minus_infinity_32;
+        }
+        antidiagonal_paths(lo, hi, k, open, extend, class_scores().data(), s_class.data(), t_class_reversed.data(), m,
+                           rows, h2, h1, e1, f1, h0, e0, f0, row_best, row_best_j.data());
+        std::swap(h2, h1);
+        std::swap(h1, h0);
+        std::swap(e1, e0);
+        std::swap(f1, f0);
+    }
+    // The first best cell in the order rows, then columns.
+    std::int32_t best = 0, best_i = 0;
+    for (std::int32_t i = 1; i <= n; ++i)
+        if (row_best[i] > best) best = row_best[i], best_i = i;
+    if (best <= 0) return out;
+    const auto field = [&](path_field x) { return std::int64_t{row_best[static_cast<std::size_t>(x) * rows + static_cast<std::size_t>(best_i)]}; };
+    out.score = best;
+    out.s_begin = field(s_begin_field);
+    out.t_begin = field(t_begin_field);
+    out.s_end = best_i;
+    out.identical = field(identical_field);
+    out.mismatches = field(pairs_field) - out.identical;
+    out.gap_opens = field(opens_field);
+    out.t_end = row_best_j[static_cast<std::size_t>(best_i)];
+    out.length = (out.s_end - out.s_begin) + (out.t_end - out.t_begin) - field(pairs_field);
+    return out;
+}
+
+}  // namespace
+
+gapped_alignment align_gapped(std::string_view s, std::string_view t, const gap_costs& costs,
+                              std::size_t traceback_cells) {
+    const std::size_t cells = (s.size() + 1) * (t.size() + 1);
+    return cells <= traceback_cells ? align_by_antidiagonals(s, t, costs) : align_in_linear_memory(s, t, costs);
+}
