@@ -60,7 +60,7 @@ const byte_score_table& small_scores() {
 }
 
 struct segment {
-    std::int32_t score;
+    std::int64_t score;
     std::int64_t end;  // the query position after its last
 };
 
@@ -73,10 +73,11 @@ segment extend(std::string_view s, std::string_view t, std::int64_t i, std::int6
         return score[static_cast<unsigned char>(s[static_cast<std::size_t>(a)])]
                     [static_cast<unsigned char>(t[static_cast<std::size_t>(b)])];
     };
-    std::int32_t word = 0;
+    // In 64 bits: a segment can be as long as the sequences.
+    std::int64_t word = 0;
     for (int k = 0; k < seed_letters; ++k) word += at(i + k, j + k);
     const auto n = static_cast<std::int64_t>(s.size()), m = static_cast<std::int64_t>(t.size());
-    std::int32_t run = 0, right = 0;
+    std::int64_t run = 0, right = 0;
     std::int64_t end = i + seed_letters;
     for (std::int64_t a = end, b = j + seed_letters; a < n && b < m; ++a, ++b) {
         run += at(a, b);
@@ -87,7 +88,7 @@ segment extend(std::string_view s, std::string_view t, std::int64_t i, std::int6
             break;
         }
     }
-    std::int32_t left = 0;
+    std::int64_t left = 0;
     run = 0;
     for (std::int64_t a = i - 1, b = j - 1; a >= 0 && b >= 0; --a, --b) {
         run += at(a, b);
@@ -168,7 +169,7 @@ void best_segments(const seed_index& index, const genome& g, std::string_view qu
     // The shared words, as (diagonal, query position): a diagonal is named
     // by the genome offset where it meets query position 0, shifted by n so
     // that it is never negative, and so tells its target too.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>>& hits = w.hits;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>>& hits = w.hits;
     hits.clear();
     std::size_t last_target = static_cast<std::size_t>(-1);
     bool last_comparable = false;
@@ -180,7 +181,7 @@ void best_segments(const seed_index& index, const genome& g, std::string_view qu
                 last_target = k;
                 last_comparable = comparable_lengths(n, static_cast<std::int64_t>(genome_seq(g, k).size()), mld);
             }
-            if (last_comparable) hits.emplace_back(std::uint64_t{p} + static_cast<std::uint64_t>(n) - i, static_cast<std::uint32_t>(i));
+            if (last_comparable) hits.emplace_back(std::uint64_t{p} + static_cast<std::uint64_t>(n) - i, std::uint64_t{i});
         }
     });
     std::sort(hits.begin(), hits.end());
@@ -225,7 +226,7 @@ void best_segments_plain(const genome& g, std::string_view query, std::int32_t m
         if (!comparable_lengths(n, m, mld)) continue;
         std::vector<std::int64_t> target_word(t.size(), -1);
         each_word(t, [&](std::size_t j, std::uint32_t word) { target_word[j] = word; });
-        std::int32_t best = 0;
+        std::int64_t best = 0;
         for (std::int64_t d = -n; d <= m; ++d) {  // t[j] against query[j - d]
             std::int64_t reached = -1;
             for (std::int64_t i = std::max<std::int64_t>(0, -d); i < n && i + d < m; ++i) {

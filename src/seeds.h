@@ -45,9 +45,9 @@ seed_index build_seed_index(const genome& g);
 
 // What finding a query's segments keeps from one query to the next.
 struct seed_scratch {
-    std::vector<std::int32_t> best;       // each target's best segment; 0 when none yet
+    std::vector<std::int64_t> best;       // each target's best segment; 0 when none yet
     std::vector<std::uint32_t> touched;   // the targets with one
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> hits;  // shared words: (diagonal, query position)
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> hits;  // shared words: (diagonal, query position)
 };
 
 // The targets of g (indexed by index) comparable with query under the
