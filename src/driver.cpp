@@ -133,7 +133,8 @@ std::string percent(std::uint64_t part, std::uint64_t whole) {
 }
 
 // --verbose: what the search did, and the time the run took.
-void log_end(const inputs& in, std::int32_t mld, const search_stats& stats, std::chrono::steady_clock::time_point start) {
+void log_end(const inputs& in, std::int32_t mld, gapped_mode gapped, const search_stats& stats,
+             std::chrono::steady_clock::time_point start) {
     const std::uint64_t pairs = static_cast<std::uint64_t>(genome_size(in.first)) * genome_size(in.second);
     say(std::to_string(stats.pairs_admitted) + " of " + std::to_string(pairs) + " pairs admitted by mld " +
         std::to_string(mld) + " (" + percent(stats.pairs_admitted, pairs) + "), " +
@@ -143,6 +144,10 @@ void log_end(const inputs& in, std::int32_t mld, const search_stats& stats, std:
         " diagonals (" + percent(stats.diagonals_skipped, stats.diagonals_admitted) + ") before any kernel ran");
     say("kernels summed " + std::to_string(stats.cells_summed) + " cells for " + std::to_string(stats.cells_admitted) +
         " admitted (" + percent(static_cast<std::uint64_t>(stats.cells_summed), static_cast<std::uint64_t>(stats.cells_admitted)) + ")");
+    if (gapped == gapped_mode::candidates)
+        say("aligned " + std::to_string(stats.pairs_aligned) + " pairs with gaps, " +
+            std::to_string(stats.aligned_by_segment_only) + " of them found only by a shared segment");
+    if (gapped == gapped_mode::all) say("aligned " + std::to_string(stats.pairs_aligned) + " pairs with gaps");
     char took[64];
     std::snprintf(took, sizeof took, "took %.2f s",
                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -179,7 +184,7 @@ error compare(const run_options& opt, const kernel_info& kernel, std::FILE* out)
                                        : sweep(in.first, in.second, mld, kernel, so, emit);
     end_progress(shown);
     if (swept) return swept;
-    if (opt.verbose) log_end(in, mld, stats, start);
+    if (opt.verbose) log_end(in, mld, opt.gapped.mode, stats, start);
     if (opt.format == report_format::report) return write_to(out, report_end);
     if (opt.as_part) return write_to(out, std::string(tabular_part_end) + "\n");
     return {};

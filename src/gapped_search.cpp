@@ -72,6 +72,7 @@ void gapped_search(const target_set& ts, const seed_index* seeds, std::string_vi
         std::int64_t scores[batch_lanes];
         for (std::size_t j = 0; j < pending.size(); ++j) targets[j] = genome_seq(*ts.g, pending[j]);
         scorer.score(targets, pending.size(), scores);
+        scratch.stats.pairs_aligned += pending.size();
         for (std::size_t j = 0; j < pending.size(); ++j) {
             keep_top(hits, top, static_cast<long long>(pending[j]), scores[j]);
             if (each) each(pending[j], scores[j]);
@@ -110,6 +111,7 @@ void gapped_search(const target_set& ts, const seed_index* seeds, std::string_vi
     });
     std::vector<std::size_t> chosen;
     for (const best_match& c : found) chosen.push_back(static_cast<std::size_t>(c.index));
+    const std::size_t by_diagonal = chosen.size();
     if (seeds) {
         best_segments(*seeds, *ts.g, query, mld, std::max(top, g.candidates), seed_work, found);
         for (const best_match& c : found) chosen.push_back(static_cast<std::size_t>(c.index));
@@ -117,6 +119,7 @@ void gapped_search(const target_set& ts, const seed_index* seeds, std::string_vi
     // Each target once, in index order.
     std::sort(chosen.begin(), chosen.end());
     chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    scratch.stats.aligned_by_segment_only += chosen.size() - by_diagonal;
     for (std::size_t k : chosen) gather(k);
     align_pending();
 }

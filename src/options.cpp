@@ -176,7 +176,7 @@ const option_def options[] = {
     {"--quiet", nullptr, nullptr, any_mode, "no progress display on a terminal (warnings still show)",
      flag<&run_options::quiet>},
     {"--verbose", nullptr, nullptr, comparing,
-     "log to standard error what was read, the kernel and threads, the pairs\nadmitted and skipped, and the time taken",
+     "log to standard error what was read, the kernel and threads, the pairs\nadmitted and skipped, those aligned with gaps, and the time taken",
      flag<&run_options::verbose>},
     {"--help", "-h", nullptr, any_mode, "this text", flag<&run_options::help>},
     {"--version", nullptr, nullptr, any_mode, "the version and the kernel in use", flag<&run_options::version>},

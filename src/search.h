@@ -23,6 +23,9 @@ struct search_stats {
     std::uint64_t pairs_admitted = 0, pairs_skipped = 0;
     std::uint64_t diagonals_admitted = 0, diagonals_skipped = 0;
     std::int64_t cells_admitted = 0, cells_summed = 0;
+    // With gaps: the pairs aligned, and of those the ones found only by a
+    // shared segment (see gapped_search.h).
+    std::uint64_t pairs_aligned = 0, aligned_by_segment_only = 0;
     search_stats& operator+=(const search_stats& o) {
         pairs_admitted += o.pairs_admitted;
         pairs_skipped += o.pairs_skipped;
@@ -30,6 +33,8 @@ struct search_stats {
         diagonals_skipped += o.diagonals_skipped;
         cells_admitted += o.cells_admitted;
         cells_summed += o.cells_summed;
+        pairs_aligned += o.pairs_aligned;
+        aligned_by_segment_only += o.aligned_by_segment_only;
         return *this;
     }
 };

@@ -236,6 +236,31 @@ TEST(Cli, VerboseLogsWhatWasReadAndDone) {
     EXPECT_EQ(lines[4].rfind("pairhunt: pruning skipped ", 0), 0u) << lines[4];
     EXPECT_EQ(lines[5].rfind("pairhunt: kernels summed ", 0), 0u) << lines[5];
     EXPECT_EQ(lines[6].rfind("pairhunt: took ", 0), 0u) << lines[6];
+
+    // With gaps, one line more: the pairs aligned; with --gapped=all those
+    // are the admitted ones that pruning did not skip.
+    auto number_after = [](const std::string& line, const std::string& word) {
+        return std::stoull(line.substr(line.find(word) + word.size()));
+    };
+    for (const char* mode : {"--gapped", "--gapped=all"}) {
+        const cli_result g = run_cli(ex, {"genome_a.txt", "genome_b.txt", "20", mode, "--verbose"});
+        EXPECT_EQ(g.status, 0) << g.err;
+        std::vector<std::string> said;
+        for (std::size_t at = 0; at < g.err.size(); at = g.err.find('\n', at) + 1)
+            said.push_back(g.err.substr(at, g.err.find('\r', at) - at));
+        ASSERT_EQ(said.size(), 8u) << g.err;
+        const std::string& aligned = said[6];
+        ASSERT_EQ(aligned.rfind("pairhunt: aligned ", 0), 0u) << aligned;
+        const unsigned long long pairs = number_after(aligned, "aligned ");
+        if (std::string(mode) == "--gapped") {
+            // Each query's best hit by the diagonal score, and segments.
+            EXPECT_GE(pairs, 40u) << aligned;
+            EXPECT_LE(number_after(aligned, "gaps, "), pairs) << aligned;
+            EXPECT_NE(aligned.find(" of them found only by a shared segment"), std::string::npos) << aligned;
+        } else {
+            EXPECT_EQ(pairs, number_after(said[3], "pairhunt: ") - number_after(said[4], "skipped ")) << g.err;
+        }
+    }
 }
 
 // An argument meant as an option is never dropped without a word: past the
