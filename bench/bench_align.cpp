@@ -10,15 +10,9 @@
 #include <string>
 
 #include "gapped.h"
+#include "support.h"
 
 namespace {
-
-std::string protein(std::mt19937& rng, std::size_t n) {
-    static const char aa[] = "ACDEFGHIKLMNPQRSTVWY";
-    std::string s(n, 'A');
-    for (auto& c : s) c = aa[rng() % 20];
-    return s;
-}
 
 std::string mutated(std::mt19937& rng, const std::string& s) {
     static const char aa[] = "ACDEFGHIKLMNPQRSTVWY";
@@ -35,7 +29,7 @@ std::string mutated(std::mt19937& rng, const std::string& s) {
 template <typename Run>
 void bm_pair(benchmark::State& state, Run run) {
     std::mt19937 rng(7);
-    const std::string s = protein(rng, static_cast<std::size_t>(state.range(0)));
+    const std::string s = random_protein(rng, static_cast<std::size_t>(state.range(0)));
     const std::string t = mutated(rng, s);
     const gap_costs costs;
     for (auto _ : state) benchmark::DoNotOptimize(run(s, t, costs));

@@ -17,13 +17,6 @@
 
 namespace {
 
-std::string protein(std::mt19937& rng, std::size_t n) {
-    static const char aa[] = "ACDEFGHIKLMNPQRSTVWY";
-    std::string s(n, 'A');
-    for (auto& c : s) c = aa[rng() % 20];
-    return s;
-}
-
 // Cycles per second of this core, measured once.
 double measured_hz() {
     static const double hz = [] {
@@ -43,11 +36,11 @@ void bm_kernel(benchmark::State& state, const kernel_info* k) {
     const auto len = static_cast<std::size_t>(state.range(0));
     const auto mld = static_cast<std::int32_t>(state.range(1));
     std::mt19937 rng(42);
-    const std::string s = protein(rng, len);
+    const std::string s = random_protein(rng, len);
     std::vector<std::string> seqs;
     std::int64_t cells = 0;
     for (int i = 0; i < 1024; ++i) {
-        seqs.push_back(protein(rng, len - len * mld / 300 + rng() % (len * mld / 150 + 1)));
+        seqs.push_back(random_protein(rng, len - len * mld / 300 + rng() % (len * mld / 150 + 1)));
         cells += admitted_cells(static_cast<std::int64_t>(len), static_cast<std::int64_t>(seqs.back().size()), mld);
     }
     const genome targets = genome_of(seqs);

@@ -8,6 +8,7 @@
 
 #include "diagonal_score.h"
 #include "gapped.h"
+#include "kernel.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ void antidiagonal_cells(std::int32_t lo, std::int32_t hi, std::int32_t k, std::i
     }
 }
 
-// BLOSUM62 over letter classes (0..25 the letters, 26 the rest), 32 to a
+// BLOSUM62 over letter classes (other_class scores 0), 32 to a
 // row.
 const std::array<std::int32_t, 32 * 32>& class_scores() {
     static const std::array<std::int32_t, 32 * 32> table = [] {
@@ -203,9 +204,17 @@ const std::array<std::int32_t, 32 * 32>& class_scores() {
     return table;
 }
 
-std::uint8_t class_of(unsigned char b) {
-    const unsigned folded = b | 0x20u;
-    return folded >= 'a' && folded <= 'z' ? static_cast<std::uint8_t>(folded - 'a') : std::uint8_t{26};
+// The classes of s, and of t in reverse order, in 32 bits: as wide as the
+// rest of a pass's values, so that the lanes hold eight cells to a 256-bit
+// vector, not thirty-two spread over many.
+struct pair_classes {
+    std::vector<std::int32_t> s, t_reversed;
+};
+pair_classes classes_of(std::string_view s, std::string_view t) {
+    pair_classes c{std::vector<std::int32_t>(s.size()), std::vector<std::int32_t>(t.size())};
+    for (std::size_t i = 0; i < s.size(); ++i) c.s[i] = letter_class(static_cast<unsigned char>(s[i]));
+    for (std::size_t j = 0; j < t.size(); ++j) c.t_reversed[t.size() - 1 - j] = letter_class(static_cast<unsigned char>(t[j]));
+    return c;
 }
 
 gapped_alignment align_by_antidiagonals(std::string_view s, std::string_view t, const gap_costs& costs) {
@@ -213,10 +222,7 @@ gapped_alignment align_by_antidiagonals(std::string_view s, std::string_view t, 
     const auto n = static_cast<std::int32_t>(s.size()), m = static_cast<std::int32_t>(t.size());
     gapped_alignment out;
     if (n == 0 || m == 0) return out;
-    // Classes in 32 bits, as wide as the rest (see align_in_linear_memory).
-    std::vector<std::int32_t> s_class(s.size()), t_class_reversed(t.size());
-    for (std::size_t i = 0; i < s.size(); ++i) s_class[i] = class_of(static_cast<unsigned char>(s[i]));
-    for (std::size_t j = 0; j < t.size(); ++j) t_class_reversed[t.size() - 1 - j] = class_of(static_cast<unsigned char>(t[j]));
+    const pair_classes classes = classes_of(s, t);
     // Three anti-diagonals of H and two of E and F, by row; row 0 and
     // column 0 stay 0 (E, F: minus infinity).
     const auto rows = static_cast<std::size_t>(n) + 1;
@@ -234,7 +240,7 @@ gapped_alignment align_by_antidiagonals(std::string_view s, std::string_view t, 
             e1[k - 1] = minus_infinity_32;
         }
         start[static_cast<std::size_t>(k)] = used;
-        antidiagonal_cells(lo, hi, k, open, extend, class_scores().data(), s_class.data(), t_class_reversed.data(), m,
+        antidiagonal_cells(lo, hi, k, open, extend, class_scores().data(), classes.s.data(), classes.t_reversed.data(), m,
                            h2, h1, e1, f1, h0, e0, f0, choice.data() + used, row_best.data(), row_best_j.data());
         used += static_cast<std::size_t>(hi - lo + 1);
         std::int32_t* h_old = h2;
@@ -349,11 +355,7 @@ gapped_alignment align_in_linear_memory(std::string_view s, std::string_view t, 
     const auto n = static_cast<std::int32_t>(s.size()), m = static_cast<std::int32_t>(t.size());
     gapped_alignment out;
     if (n == 0 || m == 0) return out;
-    // Classes in 32 bits, as wide as the rest: the lanes then hold eight
-    // cells to a 256-bit vector, not thirty-two spread over many.
-    std::vector<std::int32_t> s_class(s.size()), t_class_reversed(t.size());
-    for (std::size_t i = 0; i < s.size(); ++i) s_class[i] = class_of(static_cast<unsigned char>(s[i]));
-    for (std::size_t j = 0; j < t.size(); ++j) t_class_reversed[t.size() - 1 - j] = class_of(static_cast<unsigned char>(t[j]));
+    const pair_classes classes = classes_of(s, t);
     // Three anti-diagonals of H, two of E and F, and the rows' best: row 0
     // and column 0 hold empty paths (E, F: of minus infinity).
     const auto rows = static_cast<std::size_t>(n) + 1;
@@ -369,7 +371,7 @@ gapped_alignment align_in_linear_memory(std::string_view s, std::string_view t, 
             for (std::size_t x = 0; x < path_fields; ++x) h1[x * rows + static_cast<std::size_t>(k - 1)] = e1[x * rows + static_cast<std::size_t>(k - 1)] = 0;
             e1[k - 1] = minus_infinity_32;
         }
-        antidiagonal_paths(lo, hi, k, open, extend, class_scores().data(), s_class.data(), t_class_reversed.data(), m,
+        antidiagonal_paths(lo, hi, k, open, extend, class_scores().data(), classes.s.data(), classes.t_reversed.data(), m,
                            rows, h2, h1, e1, f1, h0, e0, f0, row_best, row_best_j.data());
         std::swap(h2, h1);
         std::swap(h1, h0);

@@ -36,6 +36,12 @@ inline std::int64_t len_bound(std::int64_t n, std::int64_t m, std::int32_t mld) 
     return (n > m ? n : m) * mld / 100;
 }
 
+// Whether an n by m pair is comparable under mld: its least overhang, the
+// difference of the lengths, is within the bound.
+inline bool comparable_lengths(std::int64_t n, std::int64_t m, std::int32_t mld) {
+    return len_bound(n, m, mld) >= (n > m ? n - m : m - n);
+}
+
 // The overhang of diagonal d of a pair whose lengths differ by delta = n - m:
 // the offset between the two starts plus the offset between the two ends.
 // On diagonal d, t[q] lies against s[q + d].

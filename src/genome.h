@@ -25,8 +25,11 @@ struct genome {
 
 inline std::size_t genome_size(const genome& g) { return g.ends.size(); }
 
+// Where sequence i begins in g.bytes.
+inline std::size_t genome_start(const genome& g, std::size_t i) { return i == 0 ? 0 : g.ends[i - 1]; }
+
 inline std::string_view genome_seq(const genome& g, std::size_t i) {
-    std::size_t begin = i == 0 ? 0 : g.ends[i - 1];
+    const std::size_t begin = genome_start(g, i);
     return std::string_view(g.bytes).substr(begin, g.ends[i] - begin);
 }
 

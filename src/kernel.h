@@ -16,6 +16,12 @@
 // other_class, which scores 0 against everything.
 constexpr int other_class = 26;
 constexpr int letter_classes = 27;
+// The class of byte b.
+inline std::uint8_t letter_class(unsigned char b) {
+    if (b >= 'A' && b <= 'Z') return static_cast<std::uint8_t>(b - 'A');
+    if (b >= 'a' && b <= 'z') return static_cast<std::uint8_t>(b - 'a');
+    return other_class;
+}
 
 // Kernels sum scores plus this bias, so that every summand is 0 or more
 // and unsigned sums work. Unrelated to the overhang penalty.

@@ -48,12 +48,6 @@ const std::array<std::uint8_t, 256>& classes_of_bytes() {
 
 }  // namespace
 
-std::uint8_t letter_class(unsigned char b) {
-    if (b >= 'A' && b <= 'Z') return static_cast<std::uint8_t>(b - 'A');
-    if (b >= 'a' && b <= 'z') return static_cast<std::uint8_t>(b - 'a');
-    return other_class;
-}
-
 std::int64_t best_total(std::string_view s) {
     std::int64_t total = 0;
     const auto& best = best_scores_of_bytes();

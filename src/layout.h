@@ -17,10 +17,6 @@
 // that.
 constexpr std::int64_t batch_length_limit = std::int64_t{1} << 16;
 
-// The class of byte b: 0..25 for the letters (either case), other_class
-// for the rest.
-std::uint8_t letter_class(unsigned char b);
-
 // The sum of the best scores of s's residues (each residue's best against
 // any byte).
 std::int64_t best_total(std::string_view s);

@@ -16,9 +16,8 @@ struct comparable_run {
 comparable_run comparable(const target_set& ts, std::int64_t n, std::int32_t mld) {
     const auto begin = ts.length.begin();
     const auto first = std::lower_bound(begin, ts.length.end(), n - len_bound(n, 0, mld));
-    const auto last = std::partition_point(first, ts.length.end(), [&](std::int64_t m) {
-        return m <= n || len_bound(n, m, mld) >= m - n;
-    });
+    const auto last = std::partition_point(first, ts.length.end(),
+                                           [&](std::int64_t m) { return comparable_lengths(n, m, mld); });
     const auto nearest = std::lower_bound(first, last, n);
     return {static_cast<std::size_t>(first - begin), static_cast<std::size_t>(last - begin),
             static_cast<std::size_t>(nearest - begin)};

@@ -46,19 +46,6 @@ void each_word(std::string_view s, Visit visit) {
     }
 }
 
-// Every byte pair's score in 8 bits: the table a segment's extension reads.
-using byte_score_table = std::array<std::array<std::int8_t, 256>, 256>;
-const byte_score_table& small_scores() {
-    static const byte_score_table table = [] {
-        byte_score_table t{};
-        for (int a = 0; a < 256; ++a)
-            for (int b = 0; b < 256; ++b)
-                t[a][b] = static_cast<std::int8_t>(byte_score(static_cast<unsigned char>(a), static_cast<unsigned char>(b)));
-        return t;
-    }();
-    return table;
-}
-
 struct segment {
     std::int64_t score;
     std::int64_t end;  // the query position after its last
@@ -68,7 +55,7 @@ struct segment {
 // the best of each side's running sums, each side stopped once its running
 // sum falls seed_drop_off below its best.
 segment extend(std::string_view s, std::string_view t, std::int64_t i, std::int64_t j) {
-    const byte_score_table& score = small_scores();
+    const byte_table& score = byte_scores();
     auto at = [&](std::int64_t a, std::int64_t b) {
         return score[static_cast<unsigned char>(s[static_cast<std::size_t>(a)])]
                     [static_cast<unsigned char>(t[static_cast<std::size_t>(b)])];
@@ -98,12 +85,6 @@ segment extend(std::string_view s, std::string_view t, std::int64_t i, std::int6
     return {word + left + right, end};
 }
 
-bool comparable_lengths(std::int64_t n, std::int64_t m, std::int32_t mld) {
-    return len_bound(n, m, mld) >= (n > m ? n - m : m - n);
-}
-
-std::size_t sequence_start(const genome& g, std::size_t k) { return k == 0 ? 0 : g.ends[k - 1]; }
-
 // The best want of the targets scored, by the ranking rule of hits.h.
 void take_best(std::vector<best_match>& found, std::size_t want, std::vector<best_match>& out) {
     auto order = [](const best_match& a, const best_match& b) { return ranks_before(a.score, a.index, b); };
@@ -131,7 +112,7 @@ seed_index build_seed_index(const genome& g) {
     starts[word_count] = starts[word_count - 1];
     std::vector<std::pair<std::size_t, std::uint32_t>> words;
     for (std::size_t k = genome_size(g); k-- > 0;) {
-        const std::size_t begin = sequence_start(g, k);
+        const std::size_t begin = genome_start(g, k);
         words.clear();
         each_word(genome_seq(g, k), [&](std::size_t p, std::uint32_t w) { words.emplace_back(p, w); });
         for (auto it = words.rbegin(); it != words.rend(); ++it)
@@ -196,8 +177,8 @@ void best_segments(const seed_index& index, const genome& g, std::string_view qu
         }
         if (static_cast<std::int64_t>(i) < reached) continue;
         const std::uint64_t p = d - static_cast<std::uint64_t>(n) + i;
-        if (k >= genome_size(g) || p < sequence_start(g, k) || p >= g.ends[k]) k = sequence_holding(index, g, p);
-        const std::size_t begin = sequence_start(g, k);
+        if (k >= genome_size(g) || p < genome_start(g, k) || p >= g.ends[k]) k = sequence_holding(index, g, p);
+        const std::size_t begin = genome_start(g, k);
         const segment s = extend(query, genome_seq(g, k), i, static_cast<std::int64_t>(p - begin));
         reached = s.end;
         if (w.best[k] == 0) w.touched.push_back(static_cast<std::uint32_t>(k));

@@ -31,7 +31,7 @@ struct seed_index {
     // offsets into the genome's bytes, ascending.
     std::vector<std::uint32_t> word_starts;
     std::vector<std::uint32_t> places;
-    // For each block of seed_block bytes of the genome, the first sequence
+    // For each block of 2^seed_block_bits bytes of the genome, the first sequence
     // that ends past the block's start: where finding a place's sequence
     // starts.
     std::vector<std::uint32_t> block_first;

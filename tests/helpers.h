@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "support.h"
+
 // A fresh directory under the temporary directory (TMPDIR, or /tmp),
 // removed with all it holds when the test is done with it.
 class scratch_dir {
@@ -46,14 +48,6 @@ inline std::string read_file(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// n random bytes from alphabet (every byte value when it is empty).
-inline std::string random_protein(std::mt19937& rng, std::size_t n,
-                                  const std::string& alphabet = "ACDEFGHIKLMNPQRSTVWY") {
-    std::string s(n, 'A');
-    for (auto& c : s) c = alphabet.empty() ? static_cast<char>(rng() % 256) : alphabet[rng() % alphabet.size()];
-    return s;
 }
 
 // count random proteins of lo..hi residues; about one in six repeats an

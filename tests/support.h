@@ -1,11 +1,12 @@
-// What the tests, the benchmarks and the fuzz harnesses share: genomes
-// made from strings, the scorer's door used one pair or one list of
+// What the tests, the benchmarks and the fuzz harnesses share: random
+// proteins, genomes made from strings, the scorer's door used one pair or one list of
 // targets at a time, the cells a pair's score sums, and the brute-force
 // oracle of a query's top hits.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,14 @@
 #include "genome.h"
 #include "hits.h"
 #include "kernel.h"
+
+// n random bytes from alphabet (every byte value when it is empty).
+inline std::string random_protein(std::mt19937& rng, std::size_t n,
+                                  const std::string& alphabet = "ACDEFGHIKLMNPQRSTVWY") {
+    std::string s(n, 'A');
+    for (auto& c : s) c = alphabet.empty() ? static_cast<char>(rng() % 256) : alphabet[rng() % alphabet.size()];
+    return s;
+}
 
 // A genome holding seqs in order.
 genome genome_of(const std::vector<std::string>& seqs);
