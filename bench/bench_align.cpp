@@ -2,14 +2,17 @@
 // included; in linear memory, as long pairs get it; the plain form) and of
 // the plain and vector gapped scorers, on homologous
 // protein pairs: a random protein and a copy of it with a substitution
-// every fifth residue and an indel every fiftieth. Counter: GCUPS (cells of
-// the full matrix a second).
+// every fifth residue and an indel every fiftieth; and of the best
+// kernel's local-alignment batch path, on a query and 64 unrelated targets
+// of the same length. Counter: GCUPS (cells of the full matrices a second).
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <string>
 
 #include "gapped.h"
+#include "kernel.h"
+#include "layout.h"
 #include "support.h"
 
 namespace {
@@ -55,11 +58,46 @@ void bm_vector_score(benchmark::State& state) {
     });
 }
 
+void bm_local_batch(benchmark::State& state) {
+    const kernel_info& k = best_kernel();
+    if (!k.local) {
+        state.SkipWithError("the best kernel has no local-alignment batch path");
+        return;
+    }
+    std::mt19937 rng(7);
+    const auto length = static_cast<std::size_t>(state.range(0));
+    const std::string s = random_protein(rng, length);
+    std::vector<std::string> targets;
+    for (int j = 0; j < batch_lanes; ++j) targets.push_back(random_protein(rng, length));
+    const std::vector<std::string_view> views(targets.begin(), targets.end());
+    std::vector<std::uint8_t> rows, columns, scratch;
+    const auto width = static_cast<std::int64_t>(length);
+    std::int32_t best[batch_lanes];
+    local_batch_view v{};
+    v.q_rows = build_position_rows(s, rows);
+    v.n = static_cast<std::int64_t>(s.size());
+    std::uint8_t* cols = aligned_bytes(columns, column_rows(width) * batch_lanes);
+    build_target_columns(views.data(), views.size(), width, cols);
+    v.t_cols = cols;
+    v.width = width;
+    v.open = 12;
+    v.extend = 1;
+    v.scratch = aligned_bytes(scratch, static_cast<std::size_t>(local_scratch_bytes(v.n, width)));
+    v.best = best;
+    for (auto _ : state) {
+        k.local(v);
+        benchmark::DoNotOptimize(best);
+    }
+    state.counters["GCUPS"] = benchmark::Counter(static_cast<double>(length * length * batch_lanes) * 1e-9,
+                                                 benchmark::Counter::kIsIterationInvariantRate);
+}
+
 BENCHMARK(bm_align)->Arg(450)->Arg(2000)->ArgName("len");
 BENCHMARK(bm_align_linear_memory)->Arg(450)->Arg(2000)->ArgName("len");
 BENCHMARK(bm_align_plain)->Arg(450)->Arg(2000)->ArgName("len");
 BENCHMARK(bm_plain_score)->Arg(450)->Arg(2000)->ArgName("len");
 BENCHMARK(bm_vector_score)->Arg(450)->Arg(2000)->ArgName("len");
+BENCHMARK(bm_local_batch)->Arg(100)->Arg(450)->Arg(2000)->ArgName("len");
 
 }  // namespace
 

@@ -21,23 +21,16 @@ struct gapped_scorer {
                costs.open + costs.extend <= 255;
     }
 
-    void score(const std::string_view* targets, std::size_t count, std::int64_t* scores) {
-        std::int64_t width = 0, total = 0;
-        for (std::size_t j = 0; j < count; ++j) {
-            width = std::max(width, static_cast<std::int64_t>(targets[j].size()));
-            total += static_cast<std::int64_t>(targets[j].size());
-        }
-        // A batch costs its widest target in every one of its lanes, full
-        // or not; the vector scorer costs each pair's own length, at about
-        // 1.4 times the batch's time a cell. The batch only when cheaper.
-        if (!batched() || width > batch_length_limit || 5 * batch_lanes * width > 7 * total) {
-            for (std::size_t j = 0; j < count; ++j) scores[j] = gapped_score(q, targets[j], costs);
-            return;
-        }
+    // A batch costs its widest target in every one of its lanes, full or
+    // not; the vector scorer costs each pair's own length, at about 1.4
+    // times the batch's time a cell. The batch only when cheaper.
+    bool worth_a_batch(std::int64_t width, std::int64_t total) const {
+        return batched() && width <= batch_length_limit && 5 * batch_lanes * width <= 7 * total;
+    }
+
+    // The batch kernel's scores of the targets in columns.
+    void run_batch(const std::uint8_t* columns, std::int64_t width, std::int32_t* best) {
         if (!rows) rows = build_position_rows(query, w.local_rows);
-        std::uint8_t* columns = aligned_bytes(w.local_columns, column_rows(width) * batch_lanes);
-        build_target_columns(targets, count, width, columns);
-        std::int32_t best[batch_lanes];
         local_batch_view v{};
         v.q_rows = rows;
         v.n = static_cast<std::int64_t>(query.size());
@@ -45,11 +38,32 @@ struct gapped_scorer {
         v.width = width;
         v.open = static_cast<std::uint8_t>(costs.open);
         v.extend = static_cast<std::uint8_t>(costs.extend);
-        v.scratch = aligned_bytes(w.local_sums, 2 * batch_lanes * query.size());
+        v.scratch = aligned_bytes(w.local_sums, static_cast<std::size_t>(local_scratch_bytes(v.n, width)));
         v.best = best;
         kernel.local(v);
-        for (std::size_t j = 0; j < count; ++j)
-            scores[j] = best[j] >= local_batch_saturated ? gapped_score(q, targets[j], costs) : best[j];
+    }
+
+    // A batch lane's score, scored again by the vector scorer when its 8
+    // bits may have saturated.
+    std::int64_t settled(std::int32_t lane_best, std::string_view target) {
+        return lane_best >= local_batch_saturated ? gapped_score(q, target, costs) : lane_best;
+    }
+
+    void score(const std::string_view* targets, std::size_t count, std::int64_t* scores) {
+        std::int64_t width = 0, total = 0;
+        for (std::size_t j = 0; j < count; ++j) {
+            width = std::max(width, static_cast<std::int64_t>(targets[j].size()));
+            total += static_cast<std::int64_t>(targets[j].size());
+        }
+        if (!worth_a_batch(width, total)) {
+            for (std::size_t j = 0; j < count; ++j) scores[j] = gapped_score(q, targets[j], costs);
+            return;
+        }
+        std::uint8_t* columns = aligned_bytes(w.local_columns, column_rows(width) * batch_lanes);
+        build_target_columns(targets, count, width, columns);
+        std::int32_t best[batch_lanes];
+        run_batch(columns, width, best);
+        for (std::size_t j = 0; j < count; ++j) scores[j] = settled(best[j], targets[j]);
     }
 };
 
@@ -65,35 +79,47 @@ void gapped_search(const target_set& ts, const seed_index* seeds, std::string_vi
         if (!prune) return no_floor;
         return hits.empty() || hits.size() < top ? least : std::max(least, hits.back().score);
     };
-    // Aligns the targets gathered, then takes each score in turn.
-    std::vector<std::size_t> pending;
-    auto align_pending = [&] {
-        std::string_view targets[batch_lanes];
-        std::int64_t scores[batch_lanes];
-        for (std::size_t j = 0; j < pending.size(); ++j) targets[j] = genome_seq(*ts.g, pending[j]);
-        scorer.score(targets, pending.size(), scores);
-        scratch.stats.pairs_aligned += pending.size();
-        for (std::size_t j = 0; j < pending.size(); ++j) {
-            keep_top(hits, top, static_cast<long long>(pending[j]), scores[j]);
-            if (each) each(pending[j], scores[j]);
-        }
-        pending.clear();
-    };
-    auto gather = [&](std::size_t k) {
-        pending.push_back(k);
-        if (pending.size() == batch_lanes) align_pending();
+    // Takes the gapped score of target k.
+    auto take = [&](std::size_t k, std::int64_t score) {
+        ++scratch.stats.pairs_aligned;
+        keep_top(hits, top, static_cast<long long>(k), score);
+        if (each) each(k, score);
     };
     if (g.mode == gapped_mode::all) {
         // A target is skipped only when it cannot reach the floor of the
         // scores taken so far, which is never above the floor of all those
-        // gathered: exact.
+        // aligned: exact. The targets come a batch of like lengths at a
+        // time, whose columns the batch kernel reads as they are, the lanes
+        // not taken included.
         const std::int64_t query_best = best_total(query);
-        visit_comparable(ts, static_cast<std::int64_t>(query.size()), mld, [&](std::size_t k, std::int64_t target_best) {
-            ++scratch.stats.pairs_admitted;
-            if (std::min(query_best, target_best) >= floor()) gather(k);
-            else ++scratch.stats.pairs_skipped;
+        visit_comparable(ts, static_cast<std::int64_t>(query.size()), mld, [&](const comparable_group& group) {
+            std::size_t lanes[batch_lanes];
+            std::string_view targets[batch_lanes];
+            std::int64_t scores[batch_lanes];
+            std::size_t count = 0;
+            std::int64_t total = 0;
+            for (std::size_t j = 0; j < group.lanes; ++j) {
+                if (!(group.comparable >> j & 1)) continue;
+                const std::size_t p = group.first + j;
+                ++scratch.stats.pairs_admitted;
+                if (std::min(query_best, ts.best[p]) < floor()) {
+                    ++scratch.stats.pairs_skipped;
+                    continue;
+                }
+                lanes[count] = j;
+                targets[count] = genome_seq(*ts.g, ts.index[p]);
+                total += ts.length[p];
+                ++count;
+            }
+            if (group.columns && scorer.worth_a_batch(group.width, total)) {
+                std::int32_t best[batch_lanes];
+                scorer.run_batch(group.columns, group.width, best);
+                for (std::size_t i = 0; i < count; ++i) scores[i] = scorer.settled(best[lanes[i]], targets[i]);
+            } else {
+                scorer.score(targets, count, scores);
+            }
+            for (std::size_t i = 0; i < count; ++i) take(ts.index[group.first + lanes[i]], scores[i]);
         });
-        align_pending();
         return;
     }
     // The targets the ungapped search itself would report (its top best by
@@ -120,6 +146,13 @@ void gapped_search(const target_set& ts, const seed_index* seeds, std::string_vi
     std::sort(chosen.begin(), chosen.end());
     chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
     scratch.stats.aligned_by_segment_only += chosen.size() - by_diagonal;
-    for (std::size_t k : chosen) gather(k);
-    align_pending();
+    // Aligned batch_lanes at a time.
+    for (std::size_t first = 0; first < chosen.size(); first += batch_lanes) {
+        const std::size_t count = std::min<std::size_t>(batch_lanes, chosen.size() - first);
+        std::string_view targets[batch_lanes];
+        std::int64_t scores[batch_lanes];
+        for (std::size_t j = 0; j < count; ++j) targets[j] = genome_seq(*ts.g, chosen[first + j]);
+        scorer.score(targets, count, scores);
+        for (std::size_t j = 0; j < count; ++j) take(chosen[first + j], scores[j]);
+    }
 }

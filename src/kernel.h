@@ -158,9 +158,18 @@ struct local_batch_view {
     const std::uint8_t* t_cols;     // 64-byte aligned
     std::int64_t width;             // the longest target
     std::uint8_t open, extend;
-    std::uint8_t* scratch;          // 64-byte aligned, 2 * 64 * n bytes
+    std::uint8_t* scratch;          // 64-byte aligned, local_scratch_bytes(n, width)
     std::int32_t* best;             // [batch_lanes] out
 };
+// A local-alignment batch kernel takes the query this many positions at a
+// time, so that their rows and running scores stay in the first-level
+// cache while every target position passes.
+constexpr std::int64_t local_stripe = 128;
+// The scratch it needs: three vectors a query position of a stripe, two a
+// target position.
+constexpr std::int64_t local_scratch_bytes(std::int64_t n, std::int64_t width) {
+    return 64 * (3 * (n < local_stripe ? n : local_stripe) + 2 * width);
+}
 using local_batch_fn = void (*)(const local_batch_view&);
 constexpr std::int32_t local_batch_saturated = 255 - biased_highest;
 

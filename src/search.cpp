@@ -34,6 +34,27 @@ void nearest_first(std::size_t first, std::size_t last, std::size_t start, Dista
     }
 }
 
+// Visits the batches of ts that hold positions of run, nearest in length
+// to n first: visit(batch, base, end) for the batch of positions
+// base..end-1.
+template <typename Visit>
+void batches_nearest_first(const target_set& ts, std::int64_t n, const comparable_run& run, Visit visit) {
+    if (run.first == run.last) return;
+    const std::size_t count = ts.length.size();
+    // A batch's distance: how far its nearest length lies from the query's.
+    auto distance = [&](std::size_t batch) {
+        const std::int64_t shortest = ts.length[batch * batch_lanes];
+        const std::int64_t longest = ts.length[std::min(count, (batch + 1) * batch_lanes) - 1];
+        return n < shortest ? shortest - n : n > longest ? n - longest : 0;
+    };
+    const std::size_t first_batch = run.first / batch_lanes, end_batch = (run.last - 1) / batch_lanes + 1;
+    nearest_first(first_batch, end_batch, std::min(run.nearest, run.last - 1) / batch_lanes, distance,
+                  [&](std::size_t batch) {
+                      const std::size_t base = batch * batch_lanes;
+                      visit(batch, base, std::min(count, base + batch_lanes));
+                  });
+}
+
 std::int64_t count(const diag_range& r) { return r.lo <= r.hi ? r.hi - r.lo + 1 : 0; }
 
 // The admitted diagonals of an n by m pair that may reach floor: a
@@ -139,17 +160,7 @@ void by_batches(const target_set& ts, std::string_view s, std::int32_t mld, quer
         v.floor = floor;
         return std::int64_t{ts.kernel->pair(v)};
     };
-    const std::size_t count = ts.length.size();
-    // A batch's distance: how far its nearest length lies from the query's.
-    auto distance = [&](std::size_t batch) {
-        const std::int64_t shortest = ts.length[batch * batch_lanes];
-        const std::int64_t longest = ts.length[std::min(count, (batch + 1) * batch_lanes) - 1];
-        return n < shortest ? shortest - n : n > longest ? n - longest : 0;
-    };
-    const std::size_t first_batch = first / batch_lanes, end_batch = (last - 1) / batch_lanes + 1;
-    nearest_first(first_batch, end_batch, std::min(run.nearest, last - 1) / batch_lanes, distance, [&](std::size_t batch) {
-        const std::size_t base = batch * batch_lanes;
-        const std::size_t end = std::min(count, base + batch_lanes);
+    batches_nearest_first(ts, n, run, [&](std::size_t batch, std::size_t base, std::size_t end) {
         b.width = ts.length[end - 1];
         b.t_cols = ts.codes.data() + ts.start[batch];
         diag_range together{n, -b.width};
@@ -192,8 +203,17 @@ void score_query(const target_set& ts, std::string_view query, std::int32_t mld,
 }
 
 void visit_comparable(const target_set& ts, std::int64_t n, std::int32_t mld,
-                      const std::function<void(std::size_t target, std::int64_t best_total)>& visit) {
+                      const std::function<void(const comparable_group&)>& visit) {
     const comparable_run run = comparable(ts, n, mld);
-    nearest_first(run.first, run.last, run.nearest, [&](std::size_t j) { return std::abs(ts.length[j] - n); },
-                  [&](std::size_t j) { visit(ts.index[j], ts.best[j]); });
+    if (ts.kernel->family != kernel_family::batch) {
+        nearest_first(run.first, run.last, run.nearest, [&](std::size_t j) { return std::abs(ts.length[j] - n); },
+                      [&](std::size_t j) { visit({j, 1, 1, nullptr, ts.length[j]}); });
+        return;
+    }
+    batches_nearest_first(ts, n, run, [&](std::size_t batch, std::size_t base, std::size_t end) {
+        comparable_group g{base, end - base, 0, nullptr, ts.length[end - 1]};
+        for (std::size_t p = std::max(base, run.first); p < std::min(end, run.last); ++p) g.comparable |= std::uint64_t{1} << (p - base);
+        if (g.width <= batch_length_limit) g.columns = ts.codes.data() + ts.start[batch];
+        visit(g);
+    });
 }

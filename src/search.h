@@ -65,8 +65,21 @@ using score_sink = std::function<std::int64_t(std::size_t target, std::int64_t s
 void score_query(const target_set& ts, std::string_view query, std::int32_t mld, query_scratch& scratch,
                  std::int64_t floor, const score_sink& sink);
 
-// Visits the targets of ts comparable with a query of length n under mld,
-// nearest in length first: each one's index in the second genome and the
-// sum of its residues' best scores.
+// A group of targets, by their positions in ts: first .. first + lanes - 1.
+// When ts holds batch columns, a group is one batch, columns are its
+// columns (nullptr when it is too wide for them) and width its longest
+// target; lane j is comparable when bit j of comparable is set. Otherwise
+// a group is one target.
+struct comparable_group {
+    std::size_t first;
+    std::size_t lanes;
+    std::uint64_t comparable;
+    const std::uint8_t* columns;
+    std::int64_t width;
+};
+static_assert(batch_lanes <= 64, "a group's lanes are the bits of a 64-bit word");
+
+// Visits the groups of ts that hold targets comparable with a query of
+// length n under mld, nearest in length first.
 void visit_comparable(const target_set& ts, std::int64_t n, std::int32_t mld,
-                      const std::function<void(std::size_t target, std::int64_t best_total)>& visit);
+                      const std::function<void(const comparable_group&)>& visit);

@@ -102,7 +102,7 @@ std::vector<std::int32_t> local_scores_as_given(const kernel_info& k, std::strin
     v.width = width;
     v.open = open;
     v.extend = extend;
-    v.scratch = aligned_bytes(scratch, 2 * batch_lanes * s.size() + 64);
+    v.scratch = aligned_bytes(scratch, local_scratch_bytes(static_cast<std::int64_t>(s.size()), width) + 64);
     v.best = best;
     k.local(v);
     return std::vector<std::int32_t>(best, best + targets.size());

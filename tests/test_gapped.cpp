@@ -126,7 +126,8 @@ TEST(Gapped, VectorScorerAndAlignmentEqualThePlainScorer) {
 
 // A kernel's local-alignment batch path against the plain scorer: lanes of
 // mixed lengths in any order (lanes past a target's end read scores of
-// 0), every byte value, assorted gap costs; below the saturation mark a
+// 0), every byte value, assorted gap costs, queries of one to three
+// stripes with gaps across a stripe's edge; below the saturation mark a
 // lane's score is exact, at or above it a lower bound.
 class LocalBatch : public EveryKernel {};
 
@@ -137,9 +138,17 @@ TEST_P(LocalBatch, EqualsThePlainScorerBelowSaturation) {
     int exact = 0, saturated = 0;
     for (int round = 0; round < 24; ++round) {
         const std::string alpha = round % 3 == 0 ? std::string() : protein;
-        const std::string s = random_protein(rng, 1 + rng() % 130, alpha);
+        const std::size_t length = round % 4 == 1 ? local_stripe + 1 + rng() % (2 * local_stripe) : 1 + rng() % 130;
+        const std::string s = random_protein(rng, length, alpha);
         std::vector<std::string> targets;
-        const std::size_t lanes = 1 + rng() % batch_lanes;
+        if (s.size() > local_stripe + 3) {
+            // Short homologs (scores below saturation) with gaps down a
+            // column and along a row, across the first stripe's edge.
+            const std::size_t edge = local_stripe - 2;
+            targets.push_back(s.substr(edge - 12, 12) + s.substr(edge + 3, 12));
+            targets.push_back(s.substr(edge - 12, 14) + "GPG" + s.substr(edge + 2, 12));
+        }
+        const std::size_t lanes = 1 + rng() % (batch_lanes - 1 - targets.size());
         for (std::size_t j = 0; j < lanes; ++j) {
             std::string t = random_protein(rng, 1 + rng() % 140, alpha);
             if (j % 5 == 0) {

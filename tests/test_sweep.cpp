@@ -227,9 +227,12 @@ TEST_P(SweepWith, ReciprocalPairsMatchBruteForce) {
 }
 
 // Genomes with homologs made by substitutions, insertions and deletions,
-// and unrelated proteins, for the gapped stage.
-std::pair<genome, genome> gapped_genomes(std::mt19937& rng) {
-    std::vector<std::string> queries = random_proteins(rng, 12, 40, 160), targets = random_proteins(rng, 40, 40, 160);
+// and unrelated proteins, for the gapped stage: 12 queries, and targets
+// (at least 36) of lengths shortest..longest.
+std::pair<genome, genome> gapped_genomes(std::mt19937& rng, std::size_t target_count = 40, std::size_t shortest = 40,
+                                         std::size_t longest = 160) {
+    std::vector<std::string> queries = random_proteins(rng, 12, 40, 160),
+                             targets = random_proteins(rng, target_count, shortest, longest);
     for (std::size_t i = 0; i < 12; ++i) {
         std::string t;
         for (char c : queries[i]) {
@@ -245,34 +248,38 @@ std::pair<genome, genome> gapped_genomes(std::mt19937& rng) {
 }
 
 // --gapped=all ranks every length-admitted pair by its Smith-Waterman
-// score, exactly, with and without pruning, whatever the threads.
+// score, exactly, with and without pruning, whatever the threads: with
+// few targets, and with enough of like lengths that they fill batches,
+// some of whose lanes fall outside the length limit or are pruned.
 TEST_P(SweepWith, GappedAllRanksEveryPairByItsGappedScore) {
     std::mt19937 rng(515);
-    const auto genomes = gapped_genomes(rng);
-    const genome &first = genomes.first, &second = genomes.second;
-    for (std::int32_t mld : {20, 100}) {
-        std::vector<std::vector<std::int64_t>> scores(genome_size(first));
-        for (std::size_t h = 0; h < genome_size(first); ++h)
-            for (std::size_t k = 0; k < genome_size(second); ++k) {
-                const auto n = static_cast<std::int64_t>(genome_seq(first, h).size());
-                const auto m = static_cast<std::int64_t>(genome_seq(second, k).size());
-                scores[h].push_back(len_bound(n, m, mld) < std::abs(n - m)
-                                        ? no_score
-                                        : gotoh_score(genome_seq(first, h), genome_seq(second, k), gap_costs{}));
-            }
-        for (bool prune : {false, true})
-            for (std::size_t top : {1u, 3u}) {
-                sweep_options opt;
-                opt.threads = 3;
-                opt.top = top;
-                opt.prune = prune;
-                opt.gapped.mode = gapped_mode::all;
-                EXPECT_FALSE(sweep(first, second, mld, kernel(), opt,
-                    [&](std::size_t h, const std::vector<best_match>& hits, const std::string&) {
-                        EXPECT_EQ(hits, brute_top(scores[h], top)) << "mld " << mld << " h " << h << " prune " << prune;
-                        return error{};
-                    }));
-            }
+    for (const auto& genomes : {gapped_genomes(rng), gapped_genomes(rng, 300, 70, 130)}) {
+        const genome &first = genomes.first, &second = genomes.second;
+        for (std::int32_t mld : {20, 100}) {
+            std::vector<std::vector<std::int64_t>> scores(genome_size(first));
+            for (std::size_t h = 0; h < genome_size(first); ++h)
+                for (std::size_t k = 0; k < genome_size(second); ++k) {
+                    const auto n = static_cast<std::int64_t>(genome_seq(first, h).size());
+                    const auto m = static_cast<std::int64_t>(genome_seq(second, k).size());
+                    scores[h].push_back(len_bound(n, m, mld) < std::abs(n - m)
+                                            ? no_score
+                                            : gotoh_score(genome_seq(first, h), genome_seq(second, k), gap_costs{}));
+                }
+            for (bool prune : {false, true})
+                for (std::size_t top : {1u, 3u}) {
+                    sweep_options opt;
+                    opt.threads = 3;
+                    opt.top = top;
+                    opt.prune = prune;
+                    opt.gapped.mode = gapped_mode::all;
+                    EXPECT_FALSE(sweep(first, second, mld, kernel(), opt,
+                        [&](std::size_t h, const std::vector<best_match>& hits, const std::string&) {
+                            EXPECT_EQ(hits, brute_top(scores[h], top)) << "mld " << mld << " h " << h << " prune " << prune
+                                                                        << " targets " << genome_size(second);
+                            return error{};
+                        }));
+                }
+        }
     }
 }
 
