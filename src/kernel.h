@@ -165,10 +165,10 @@ struct local_batch_view {
 // time, so that their rows and running scores stay in the first-level
 // cache while every target position passes.
 constexpr std::int64_t local_stripe = 128;
-// The scratch it needs: three vectors a query position of a stripe, two a
+// The scratch it needs: two vectors a query position of a stripe, two a
 // target position.
 constexpr std::int64_t local_scratch_bytes(std::int64_t n, std::int64_t width) {
-    return 64 * (3 * (n < local_stripe ? n : local_stripe) + 2 * width);
+    return 64 * (2 * (n < local_stripe ? n : local_stripe) + 2 * width);
 }
 using local_batch_fn = void (*)(const local_batch_view&);
 constexpr std::int32_t local_batch_saturated = 255 - biased_highest;

@@ -6,9 +6,9 @@
 // The query is taken in stripes of local_stripe positions. Within a
 // stripe, columns are target positions, taken in order; down each column
 // the stripe's query positions. Per query position the scratch keeps the
-// column before's H, that H less the cost of opening a gap, and the gap
-// along the target (E); the gap down the column (F), the diagonal H and
-// the H above less the opening cost travel in registers: H less the
+// column before's H and this column's gap along the target (E), taken in
+// the column before; the gap down the column (F), the diagonal H and the
+// H above less the cost of opening a gap travel in registers. H less the
 // opening cost is taken once a cell and serves both kinds of gap. Per
 // target position the scratch keeps the H and F of the stripe's last row,
 // where the next stripe starts. A score s + score_bias comes from the
@@ -24,9 +24,8 @@ void local_batch_avx512vbmi(const local_batch_view& v) {
     const std::int64_t n = v.n, width = v.width;
     const std::int64_t stripe = n < local_stripe ? n : local_stripe;
     auto* h_before = reinterpret_cast<__m512i*>(v.scratch);
-    __m512i* opened_before = h_before + stripe;
-    __m512i* e_along = opened_before + stripe;
-    __m512i* last_h = e_along + stripe;
+    __m512i* e_here = h_before + stripe;
+    __m512i* last_h = e_here + stripe;
     __m512i* last_f = last_h + width;
     const __m512i zero = _mm512_setzero_si512();
     for (std::int64_t j = 0; j < width; ++j) last_h[j] = last_f[j] = zero;
@@ -37,7 +36,7 @@ void local_batch_avx512vbmi(const local_batch_view& v) {
     for (std::int64_t first = 0; first < n; first += local_stripe) {
         const std::int64_t rows = n - first < stripe ? n - first : stripe;
         const std::uint8_t* q_rows = v.q_rows + first * 64;
-        for (std::int64_t i = 0; i < rows; ++i) h_before[i] = e_along[i] = opened_before[i] = zero;
+        for (std::int64_t i = 0; i < rows; ++i) h_before[i] = e_here[i] = zero;
         // H of the row above the stripe, one column back.
         __m512i corner = zero;
         for (std::int64_t j = 0; j < width; ++j) {
@@ -48,17 +47,16 @@ void local_batch_avx512vbmi(const local_batch_view& v) {
 #pragma GCC unroll 2
             for (std::int64_t i = 0; i < rows; ++i) {
                 const __m512i left = _mm512_load_si512(h_before + i);
+                const __m512i e = _mm512_load_si512(e_here + i);
                 const __m512i score = _mm512_permutexvar_epi8(classes, _mm512_load_si512(q_rows + i * 64));
                 __m512i h = _mm512_subs_epu8(_mm512_adds_epu8(diagonal, score), bias);
-                const __m512i e = _mm512_max_epu8(_mm512_subs_epu8(_mm512_load_si512(e_along + i), extend),
-                                                  _mm512_load_si512(opened_before + i));
                 f = _mm512_max_epu8(_mm512_subs_epu8(f, extend), opened_above);
                 h = _mm512_max_epu8(h, _mm512_max_epu8(e, f));
                 best = _mm512_max_epu8(best, h);
-                _mm512_store_si512(e_along + i, e);
-                _mm512_store_si512(h_before + i, h);
                 opened_above = _mm512_subs_epu8(h, open);
-                _mm512_store_si512(opened_before + i, opened_above);
+                // E of this row in the next column.
+                _mm512_store_si512(e_here + i, _mm512_max_epu8(_mm512_subs_epu8(e, extend), opened_above));
+                _mm512_store_si512(h_before + i, h);
                 diagonal = left;
                 above = h;
             }
