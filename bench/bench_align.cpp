@@ -82,6 +82,7 @@ void bm_local_batch(benchmark::State& state) {
     v.width = width;
     v.open = 12;
     v.extend = 1;
+    v.floor = no_floor;
     v.scratch = aligned_bytes(scratch, static_cast<std::size_t>(local_scratch_bytes(v.n, width)));
     v.best = best;
     for (auto _ : state) {

@@ -28,8 +28,10 @@ struct gapped_scorer {
         return batched() && width <= batch_length_limit && 5 * batch_lanes * width <= 7 * total;
     }
 
-    // The batch kernel's scores of the targets in columns.
-    void run_batch(const std::uint8_t* columns, std::int64_t width, std::int32_t* best) {
+    // The batch kernel's scores of the targets in columns: exact in the
+    // lanes of live that reach floor, below floor in the others.
+    void run_batch(const std::uint8_t* columns, std::int64_t width, std::int64_t floor, std::uint64_t live,
+                   std::int32_t* best) {
         if (!rows) rows = build_position_rows(query, w.local_rows);
         local_batch_view v{};
         v.q_rows = rows;
@@ -38,6 +40,8 @@ struct gapped_scorer {
         v.width = width;
         v.open = static_cast<std::uint8_t>(costs.open);
         v.extend = static_cast<std::uint8_t>(costs.extend);
+        v.floor = floor;
+        v.live = live;
         v.scratch = aligned_bytes(w.local_sums, static_cast<std::size_t>(local_scratch_bytes(v.n, width)));
         v.best = best;
         kernel.local(v);
@@ -49,7 +53,9 @@ struct gapped_scorer {
         return lane_best >= local_batch_saturated ? gapped_score(q, target, costs) : lane_best;
     }
 
-    void score(const std::string_view* targets, std::size_t count, std::int64_t* scores) {
+    // Scores of the targets: exact when they reach floor, below it
+    // otherwise.
+    void score(const std::string_view* targets, std::size_t count, std::int64_t floor, std::int64_t* scores) {
         std::int64_t width = 0, total = 0;
         for (std::size_t j = 0; j < count; ++j) {
             width = std::max(width, static_cast<std::int64_t>(targets[j].size()));
@@ -62,7 +68,7 @@ struct gapped_scorer {
         std::uint8_t* columns = aligned_bytes(w.local_columns, column_rows(width) * batch_lanes);
         build_target_columns(targets, count, width, columns);
         std::int32_t best[batch_lanes];
-        run_batch(columns, width, best);
+        run_batch(columns, width, floor, count == batch_lanes ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1, best);
         for (std::size_t j = 0; j < count; ++j) scores[j] = settled(best[j], targets[j]);
     }
 };
@@ -112,11 +118,13 @@ void gapped_search(const target_set& ts, const seed_index* seeds, std::string_vi
                 ++count;
             }
             if (group.columns && scorer.worth_a_batch(group.width, total)) {
+                std::uint64_t live = 0;
+                for (std::size_t i = 0; i < count; ++i) live |= std::uint64_t{1} << lanes[i];
                 std::int32_t best[batch_lanes];
-                scorer.run_batch(group.columns, group.width, best);
+                scorer.run_batch(group.columns, group.width, floor(), live, best);
                 for (std::size_t i = 0; i < count; ++i) scores[i] = scorer.settled(best[lanes[i]], targets[i]);
             } else {
-                scorer.score(targets, count, scores);
+                scorer.score(targets, count, floor(), scores);
             }
             for (std::size_t i = 0; i < count; ++i) take(ts.index[group.first + lanes[i]], scores[i]);
         });
@@ -152,7 +160,7 @@ void gapped_search(const target_set& ts, const seed_index* seeds, std::string_vi
         std::string_view targets[batch_lanes];
         std::int64_t scores[batch_lanes];
         for (std::size_t j = 0; j < count; ++j) targets[j] = genome_seq(*ts.g, chosen[first + j]);
-        scorer.score(targets, count, scores);
+        scorer.score(targets, count, floor(), scores);
         for (std::size_t j = 0; j < count; ++j) take(chosen[first + j], scores[j]);
     }
 }

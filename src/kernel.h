@@ -152,23 +152,29 @@ struct batch_scratch_plan {
 // 8-bit saturating lanes: a lane whose score reaches
 // local_batch_saturated may have saturated, and its score is then only a
 // lower bound. open + extend is at most 255.
+//
+// The kernel may stop once no lane of live can reach floor: a lane's score
+// is then exact when it is floor or more, and below floor (as its true
+// score is) otherwise. It looks every local_check target positions: a
+// lane's score is at most its best so far plus what its target's
+// positions left can add, each at most its best score against the query.
 struct local_batch_view {
     const std::uint8_t* q_rows;     // 64-byte aligned
     std::int64_t n;
     const std::uint8_t* t_cols;     // 64-byte aligned
     std::int64_t width;             // the longest target
     std::uint8_t open, extend;
+    std::int64_t floor;             // no_floor: every lane is finished
+    std::uint64_t live;             // bit j: lane j's score matters
     std::uint8_t* scratch;          // 64-byte aligned, local_scratch_bytes(n, width)
     std::int32_t* best;             // [batch_lanes] out
 };
-// A local-alignment batch kernel takes the query this many positions at a
-// time, so that their rows and running scores stay in the first-level
-// cache while every target position passes.
-constexpr std::int64_t local_stripe = 128;
-// The scratch it needs: two vectors a query position of a stripe, two a
-// target position.
+constexpr std::int64_t local_check = 16;
+static_assert(local_check * biased_highest <= 255, "a check's 8-bit sums overflow");
+// The scratch a local-alignment batch kernel needs: two vectors a query
+// position, and 32-bit sums for every lane at every check.
 constexpr std::int64_t local_scratch_bytes(std::int64_t n, std::int64_t width) {
-    return 64 * (2 * (n < local_stripe ? n : local_stripe) + 2 * width);
+    return 64 * 2 * n + 4 * 64 * (width / local_check + 1);
 }
 using local_batch_fn = void (*)(const local_batch_view&);
 constexpr std::int32_t local_batch_saturated = 255 - biased_highest;

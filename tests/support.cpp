@@ -88,7 +88,7 @@ std::vector<std::int64_t> score_batch_as_given(const kernel_info& k, std::string
 
 std::vector<std::int32_t> local_scores_as_given(const kernel_info& k, std::string_view s,
                                                 const std::vector<std::string_view>& targets, std::uint8_t open,
-                                                std::uint8_t extend) {
+                                                std::uint8_t extend, std::int64_t floor, std::uint64_t live) {
     std::int64_t width = 0;
     for (std::string_view t : targets) width = std::max<std::int64_t>(width, static_cast<std::int64_t>(t.size()));
     std::vector<std::uint8_t> rows, columns, scratch;
@@ -102,7 +102,9 @@ std::vector<std::int32_t> local_scores_as_given(const kernel_info& k, std::strin
     v.width = width;
     v.open = open;
     v.extend = extend;
-    v.scratch = aligned_bytes(scratch, local_scratch_bytes(static_cast<std::int64_t>(s.size()), width) + 64);
+    v.floor = floor;
+    v.live = live;
+    v.scratch = aligned_bytes(scratch, static_cast<std::size_t>(local_scratch_bytes(static_cast<std::int64_t>(s.size()), width)) + 64);
     v.best = best;
     k.local(v);
     return std::vector<std::int32_t>(best, best + targets.size());

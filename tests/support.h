@@ -45,11 +45,13 @@ std::vector<std::int64_t> score_batch_as_given(const kernel_info& k, std::string
                                                std::int64_t floor, const std::vector<bool>& left_out = {});
 
 // The local-alignment batch kernel of k on up to batch_lanes targets (none
-// longer than batch_length_limit) laid out in the order given: each lane's
-// 8-bit best (a lower bound from local_batch_saturated on).
+// longer than batch_length_limit) laid out in the order given, under floor
+// for the lanes of live: each lane's 8-bit best (a lower bound from
+// local_batch_saturated on).
 std::vector<std::int32_t> local_scores_as_given(const kernel_info& k, std::string_view s,
                                                 const std::vector<std::string_view>& targets, std::uint8_t open,
-                                                std::uint8_t extend);
+                                                std::uint8_t extend, std::int64_t floor = no_floor,
+                                                std::uint64_t live = ~std::uint64_t{0});
 
 // The top hits of a query whose score against target k is scores[k]: a
 // stable sort, by score alone, of a scan in index order.

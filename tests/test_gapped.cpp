@@ -126,29 +126,23 @@ TEST(Gapped, VectorScorerAndAlignmentEqualThePlainScorer) {
 
 // A kernel's local-alignment batch path against the plain scorer: lanes of
 // mixed lengths in any order (lanes past a target's end read scores of
-// 0), every byte value, assorted gap costs, queries of one to three
-// stripes with gaps across a stripe's edge; below the saturation mark a
-// lane's score is exact, at or above it a lower bound.
+// 0), every byte value, assorted gap costs, homologs at the far end of
+// long targets; below the saturation mark a lane's score is exact, at or
+// above it a lower bound. Under a floor (none, one at a lane's own score
+// or one above it, random ones) a lane of live is exact when it reaches
+// the floor and below it otherwise; every lane stays a lower bound.
 class LocalBatch : public EveryKernel {};
 
-TEST_P(LocalBatch, EqualsThePlainScorerBelowSaturation) {
+TEST_P(LocalBatch, EqualsThePlainScorerBelowSaturationAndTheFloor) {
     if (!kernel().local) GTEST_SKIP() << kernel().name << " has no local-alignment batch path";
     std::mt19937 rng(1212);
     const std::string protein = "ACDEFGHIKLMNPQRSTVWYacdefghiklmnpqrstvwyBZXJOU*-";
-    int exact = 0, saturated = 0;
+    int exact = 0, saturated = 0, below_floor = 0;
     for (int round = 0; round < 24; ++round) {
         const std::string alpha = round % 3 == 0 ? std::string() : protein;
-        const std::size_t length = round % 4 == 1 ? local_stripe + 1 + rng() % (2 * local_stripe) : 1 + rng() % 130;
-        const std::string s = random_protein(rng, length, alpha);
+        const std::string s = random_protein(rng, 1 + rng() % (round % 4 == 1 ? 300 : 130), alpha);
         std::vector<std::string> targets;
-        if (s.size() > local_stripe + 3) {
-            // Short homologs (scores below saturation) with gaps down a
-            // column and along a row, across the first stripe's edge.
-            const std::size_t edge = local_stripe - 2;
-            targets.push_back(s.substr(edge - 12, 12) + s.substr(edge + 3, 12));
-            targets.push_back(s.substr(edge - 12, 14) + "GPG" + s.substr(edge + 2, 12));
-        }
-        const std::size_t lanes = 1 + rng() % (batch_lanes - 1 - targets.size());
+        const std::size_t lanes = 1 + rng() % (batch_lanes - 2);
         for (std::size_t j = 0; j < lanes; ++j) {
             std::string t = random_protein(rng, 1 + rng() % 140, alpha);
             if (j % 5 == 0) {
@@ -158,28 +152,51 @@ TEST_P(LocalBatch, EqualsThePlainScorerBelowSaturation) {
                 t.erase(rng() % t.size(), rng() % 3);
                 t.insert(rng() % (t.size() + 1), random_protein(rng, rng() % 4));
                 if (t.empty()) t = "W";
+            } else if (j % 5 == 1 && s.size() > 20) {
+                // A short homolog (below saturation) past a long unrelated
+                // stretch: a check before it must not stop the lane.
+                t = random_protein(rng, 100 + rng() % 200, alpha) + s.substr(rng() % (s.size() - 20), 20);
             }
             targets.push_back(t);
         }
         if (round % 4 == 0) targets.push_back(std::string(40, 'W'));  // 440: past 8 bits
         const gap_costs costs{static_cast<std::int32_t>(rng() % 15), static_cast<std::int32_t>(1 + rng() % 4)};
         const std::vector<std::string_view> views(targets.begin(), targets.end());
-        const std::vector<std::int32_t> got = local_scores_as_given(kernel(), s, views, static_cast<std::uint8_t>(costs.open),
-                                                                    static_cast<std::uint8_t>(costs.extend));
-        for (std::size_t j = 0; j < targets.size(); ++j) {
-            const std::int64_t expected = gotoh_score(s, targets[j], costs);
-            if (got[j] < local_batch_saturated) {
-                ASSERT_EQ(got[j], expected) << "round " << round << " lane " << j << " n " << s.size() << " m "
-                                            << targets[j].size() << " open " << costs.open << " extend " << costs.extend;
-                ++exact;
-            } else {
-                ASSERT_LE(got[j], expected) << "round " << round << " lane " << j;
-                ++saturated;
+        std::vector<std::int64_t> expected;
+        for (const std::string& t : targets) expected.push_back(gotoh_score(s, t, costs));
+        const std::int64_t some = expected[rng() % expected.size()];
+        for (const std::int64_t floor : {no_floor, some, some + 1, static_cast<std::int64_t>(1 + rng() % 200), std::int64_t{1000}}) {
+            // Half the lanes live, in the rounds with a floor and an odd number.
+            const std::uint64_t live = floor != no_floor && round % 2 ? 0x5555555555555555 : ~std::uint64_t{0};
+            const std::vector<std::int32_t> got =
+                local_scores_as_given(kernel(), s, views, static_cast<std::uint8_t>(costs.open),
+                                      static_cast<std::uint8_t>(costs.extend), floor, live);
+            for (std::size_t j = 0; j < targets.size(); ++j) {
+                const std::string where = "round " + std::to_string(round) + " lane " + std::to_string(j) + " floor " +
+                                          std::to_string(floor) + " n " + std::to_string(s.size()) + " m " +
+                                          std::to_string(targets[j].size());
+                ASSERT_LE(got[j], expected[j]) << where;
+                if (got[j] >= local_batch_saturated) {
+                    ++saturated;
+                } else if (got[j] >= floor) {
+                    ASSERT_EQ(got[j], expected[j]) << where;
+                    ++exact;
+                } else if (live >> j & 1) {
+                    ASSERT_LT(expected[j], floor) << where;
+                    below_floor += got[j] < expected[j];
+                }
             }
         }
     }
-    EXPECT_GT(exact, 300);
+    // A query of one letter, and a long run of a letter that scores below
+    // 0 against it before the query itself: what those positions can add is
+    // 0, not less.
+    const std::string s(10, 'W'), t = std::string(150, 'A') + s;
+    const std::int64_t expected = gotoh_score(s, t, gap_costs{});
+    EXPECT_EQ(local_scores_as_given(kernel(), s, {t}, 11, 1, expected).at(0), expected);
+    EXPECT_GT(exact, 1000);
     EXPECT_GT(saturated, 5);
+    EXPECT_GT(below_floor, 100);  // lanes left unfinished
 }
 
 FOR_EVERY_KERNEL(LocalBatch);
