@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at = end + 1;
     }
     const genome g = genome_of(targets);
-    const seed_index index = build_seed_index(g);
+    const seed_index index = build_seed_index(g, genome_of({query}));
     seed_scratch w;
     std::vector<best_match> got, plain;
     best_segments(index, g, query, mld, want, w, got);

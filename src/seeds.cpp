@@ -99,14 +99,23 @@ void take_best(std::vector<best_match>& found, std::size_t want, std::vector<bes
 
 }  // namespace
 
-seed_index build_seed_index(const genome& g) {
+seed_index build_seed_index(const genome& g, const genome& queries) {
     seed_index index;
     if (g.bytes.size() >= std::numeric_limits<std::uint32_t>::max()) return index;
+    // The words some query holds, one bit each: a few hundred kilobytes,
+    // where the table of counts and the places are tens of megabytes that
+    // words no query holds would only fill.
+    std::vector<std::uint64_t> wanted(word_count / 64 + 1, 0);
+    for (std::size_t k = 0; k < genome_size(queries); ++k)
+        each_word(genome_seq(queries, k), [&](std::size_t, std::uint32_t w) { wanted[w / 64] |= std::uint64_t{1} << (w % 64); });
+    auto is_wanted = [&](std::uint32_t w) { return (wanted[w / 64] >> (w % 64) & 1) != 0; };
     // Counts, then running totals (each word's end), then places filled from
     // the last back, which leaves each word's start and its places ascending.
     std::vector<std::uint32_t> starts(std::size_t{word_count} + 1, 0);
     for (std::size_t k = 0; k < genome_size(g); ++k)
-        each_word(genome_seq(g, k), [&](std::size_t, std::uint32_t w) { ++starts[w]; });
+        each_word(genome_seq(g, k), [&](std::size_t, std::uint32_t w) {
+            if (is_wanted(w)) ++starts[w];
+        });
     for (std::uint32_t w = 1; w <= word_count; ++w) starts[w] += starts[w - 1];
     std::vector<std::uint32_t> places(starts[word_count - 1]);
     starts[word_count] = starts[word_count - 1];
@@ -114,7 +123,9 @@ seed_index build_seed_index(const genome& g) {
     for (std::size_t k = genome_size(g); k-- > 0;) {
         const std::size_t begin = genome_start(g, k);
         words.clear();
-        each_word(genome_seq(g, k), [&](std::size_t p, std::uint32_t w) { words.emplace_back(p, w); });
+        each_word(genome_seq(g, k), [&](std::size_t p, std::uint32_t w) {
+            if (is_wanted(w)) words.emplace_back(p, w);
+        });
         for (auto it = words.rbegin(); it != words.rend(); ++it)
             places[--starts[it->second]] = static_cast<std::uint32_t>(begin + it->first);
     }

@@ -4,9 +4,9 @@
 // diagonal pays for the overhang, and one whose match is cut by indels
 // into pieces on several diagonals.
 //
-// Every word of seed_letters letters of the second genome is indexed (the
-// twenty standard amino acids, either case: a word with any other byte is
-// not). Each word a query shares with a target is extended along its
+// Every word of seed_letters letters of the second genome that a query
+// holds is indexed (the twenty standard amino acids, either case: a word
+// with any other byte is not). Each word a query shares with a target is extended along its
 // diagonal both ways, without gaps, until the running score falls
 // seed_drop_off below the best so far; the target scores the best segment
 // so found. A word inside a segment already extended on its diagonal is
@@ -38,10 +38,11 @@ struct seed_index {
 };
 constexpr int seed_block_bits = 12;
 
-// The index of g's words. Empty (no word, no place) when g holds 4 GiB of
+// The index of g's words that some sequence of queries holds (no other
+// word can be shared). Empty (no word, no place) when g holds 4 GiB of
 // residues or more, whose offsets do not fit: its targets then come from
 // the diagonal score alone.
-seed_index build_seed_index(const genome& g);
+seed_index build_seed_index(const genome& g, const genome& queries);
 
 // What finding a query's segments keeps from one query to the next.
 struct seed_scratch {

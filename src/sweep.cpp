@@ -69,7 +69,7 @@ error sweep(const genome& first, const genome& second, std::int32_t mld, const k
         return {};
     }
     const target_set ts = prepare_targets(second, kernel);
-    const seed_index seeds = opt.gapped.mode == gapped_mode::candidates ? build_seed_index(second) : seed_index{};
+    const seed_index seeds = opt.gapped.mode == gapped_mode::candidates ? build_seed_index(second, first) : seed_index{};
     const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, opt.threads)), count);
     const std::size_t top = std::max<std::size_t>(1, opt.top);
     const std::size_t window = std::min(count, threads * queries_ahead_per_thread);

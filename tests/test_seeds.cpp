@@ -14,7 +14,7 @@
 namespace {
 
 std::vector<best_match> segments_of(const genome& g, const std::string& query, std::int32_t mld, std::size_t want) {
-    const seed_index index = build_seed_index(g);
+    const seed_index index = build_seed_index(g, genome_of({query}));
     seed_scratch w;
     std::vector<best_match> out;
     best_segments(index, g, query, mld, want, w, out);
@@ -54,10 +54,13 @@ TEST(Seeds, SegmentsWorkedByHand) {
     }
 }
 
-TEST(Seeds, IndexHoldsEveryWordOnceInPlaceOrder) {
+TEST(Seeds, IndexHoldsEveryWordAQueryHoldsOnceInPlaceOrder) {
     // Words never span two sequences, nor a byte outside the twenty.
     const genome g = genome_of({"ACDEFG", "", "acdef", "ACDEXACDEF", "ACD"});
-    const seed_index index = build_seed_index(g);
+    // CDEFG only: a word no query holds is left out.
+    const seed_index one = build_seed_index(g, genome_of({"WCDEFGW", "ACDEX"}));
+    EXPECT_EQ(one.places, (std::vector<std::uint32_t>{1}));
+    const seed_index index = build_seed_index(g, genome_of({"AAA", "ACDEFGH"}));
     ASSERT_EQ(index.word_starts.size(), std::size_t{20 * 20 * 20 * 20 * 20} + 1);
     EXPECT_EQ(index.places.size(), 2u + 1u + 1u);
     EXPECT_EQ(index.word_starts.back(), index.places.size());
@@ -98,7 +101,7 @@ TEST(Seeds, SearchByTheIndexEqualsThePlainForm) {
     queries.push_back(every_byte + queries[0]);
     targets.push_back(queries[0] + every_byte);
     const genome g = genome_of(targets);
-    const seed_index index = build_seed_index(g);
+    const seed_index index = build_seed_index(g, genome_of(queries));
     seed_scratch w;
     for (std::int32_t mld : {0, 20, 60, 100})
         for (std::size_t want : {1u, 3u, 1000u})
