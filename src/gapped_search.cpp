@@ -92,11 +92,12 @@ void gapped_search(const target_set& ts, const seed_index* seeds, std::string_vi
         if (each) each(k, score);
     };
     if (g.mode == gapped_mode::all) {
-        // A target is skipped only when it cannot reach the floor of the
-        // scores taken so far, which is never above the floor of all those
-        // aligned: exact. The targets come a batch of like lengths at a
-        // time, whose columns the batch kernel reads as they are, the lanes
-        // not taken included.
+        // A target is skipped, or its alignment left unfinished below the
+        // floor, only when it cannot reach the floor of the scores taken so
+        // far, which is never above the floor of all those aligned: exact.
+        // (A reciprocal run, which needs every score, prunes nothing.) The
+        // targets come a batch of like lengths at a time, whose columns the
+        // batch kernel reads as they are, the lanes not taken included.
         const std::int64_t query_best = best_total(query);
         visit_comparable(ts, static_cast<std::int64_t>(query.size()), mld, [&](const comparable_group& group) {
             std::size_t lanes[batch_lanes];
@@ -154,13 +155,14 @@ void gapped_search(const target_set& ts, const seed_index* seeds, std::string_vi
     std::sort(chosen.begin(), chosen.end());
     chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
     scratch.stats.aligned_by_segment_only += chosen.size() - by_diagonal;
-    // Aligned batch_lanes at a time.
+    // Aligned batch_lanes at a time, every score exact: a reciprocal run
+    // takes each target's best query from them, pruning or not.
     for (std::size_t first = 0; first < chosen.size(); first += batch_lanes) {
         const std::size_t count = std::min<std::size_t>(batch_lanes, chosen.size() - first);
         std::string_view targets[batch_lanes];
         std::int64_t scores[batch_lanes];
         for (std::size_t j = 0; j < count; ++j) targets[j] = genome_seq(*ts.g, chosen[first + j]);
-        scorer.score(targets, count, floor(), scores);
+        scorer.score(targets, count, no_floor, scores);
         for (std::size_t j = 0; j < count; ++j) take(chosen[first + j], scores[j]);
     }
 }

@@ -349,6 +349,75 @@ TEST_P(SweepWith, GappedCandidatesAreTheBestHitsAndSegmentsRescored) {
         }
 }
 
+// --gapped --reciprocal: a target's best query is taken over the queries
+// that aligned it, by exact scores, pruning or not. Query 0 (A then B) has
+// a strong hit (A) in its first batch of candidates and, in its second,
+// a weaker one (B, mutated) at the end of a long target: a batch stopped
+// below the floor would leave that target's score with query 0 short,
+// and query 1 (B mutated apart) would wrongly become its best query. Every
+// other target holds words of query 0, so that it has more candidates
+// than a batch holds.
+TEST_P(SweepWith, GappedCandidatesReciprocalPairsMatchBruteForce) {
+    std::mt19937 rng(518);
+    const std::string head = random_protein(rng, 80), tail = random_protein(rng, 60);
+    auto mutated = [&](std::string s, int percent) {
+        for (char& c : s)
+            if (static_cast<int>(rng() % 100) < percent) c = "ACDEFGHIKLMNPQRSTVWY"[rng() % 20];
+        return s;
+    };
+    const std::string q0 = head + tail;
+    const std::vector<std::string> queries = {q0, mutated(tail, 25)};
+    std::vector<std::string> targets = {head + random_protein(rng, 80)};
+    for (int k = 1; k < 200; ++k) {
+        std::string t = random_protein(rng, 150 + rng() % 20);
+        for (int piece = 0; piece < 4; ++piece) t.replace(rng() % (t.size() - 6), 6, q0.substr(rng() % (q0.size() - 6), 6));
+        targets.push_back(k == 100 ? random_protein(rng, 100) + mutated(tail, 10) : t);
+    }
+    const genome first = genome_of(queries), second = genome_of(targets);
+    const std::int32_t mld = 100;
+    const std::size_t candidates = 150;
+    const auto ungapped = all_scores(first, second, mld);
+    std::vector<std::vector<std::int64_t>> rescored(genome_size(first));
+    std::vector<best_match> best_query(genome_size(second), best_match{-1, no_score});
+    for (std::size_t h = 0; h < genome_size(first); ++h) {
+        const std::string_view query = genome_seq(first, h);
+        std::vector<best_match> chosen = brute_top(ungapped[h], 1), segments;
+        best_segments_plain(second, query, mld, candidates, segments);
+        chosen.insert(chosen.end(), segments.begin(), segments.end());
+        rescored[h].assign(genome_size(second), no_score);
+        for (const best_match& c : chosen) {
+            const auto k = static_cast<std::size_t>(c.index);
+            rescored[h][k] = gotoh_score(query, genome_seq(second, k), gap_costs{});
+        }
+        for (std::size_t k = 0; k < genome_size(second); ++k)
+            if (rescored[h][k] > best_query[k].score) best_query[k] = {static_cast<long long>(h), rescored[h][k]};
+    }
+    std::string expected;
+    for (std::size_t h = 0; h < genome_size(first); ++h) {
+        const best_match b = brute_top(rescored[h], 1).at(0);
+        if (best_query[static_cast<std::size_t>(b.index)].index == static_cast<long long>(h))
+            expected += std::to_string(h) + ":" + std::to_string(b.index) + " ";
+    }
+    for (bool prune : {false, true}) {
+        sweep_options opt;
+        opt.threads = 2;
+        opt.prune = prune;
+        opt.gapped.mode = gapped_mode::candidates;
+        opt.gapped.candidates = candidates;
+        opt.render = [](std::size_t h, const std::vector<best_match>& hits) {
+            return std::to_string(h) + ":" + std::to_string(hits.at(0).index) + " ";
+        };
+        std::string got;
+        EXPECT_FALSE(reciprocal_sweep(first, second, mld, kernel(), opt,
+                                      [&](std::size_t, const std::vector<best_match>&, const std::string& text) {
+                                          got += text;
+                                          return error{};
+                                      }));
+        EXPECT_NE(expected, "");
+        EXPECT_EQ(got, expected) << "prune " << prune;
+    }
+}
+
 // A homolog that matches over a part of its partner only: each of its
 // diagonals pays for the overhang, so that many unrelated targets of the
 // query's length rank above it by the diagonal score; a shared segment
