@@ -12,7 +12,6 @@
 
 #include "gapped.h"
 #include "kernel.h"
-#include "layout.h"
 #include "support.h"
 
 namespace {
@@ -70,24 +69,11 @@ void bm_local_batch(benchmark::State& state) {
     std::vector<std::string> targets;
     for (int j = 0; j < batch_lanes; ++j) targets.push_back(random_protein(rng, length));
     const std::vector<std::string_view> views(targets.begin(), targets.end());
-    std::vector<std::uint8_t> rows, columns, scratch;
-    const auto width = static_cast<std::int64_t>(length);
-    std::int32_t best[batch_lanes];
-    local_batch_view v{};
-    v.q_rows = build_position_rows(s, rows);
-    v.n = static_cast<std::int64_t>(s.size());
-    std::uint8_t* cols = aligned_bytes(columns, column_rows(width) * batch_lanes);
-    build_target_columns(views.data(), views.size(), width, cols);
-    v.t_cols = cols;
-    v.width = width;
-    v.open = 12;
-    v.extend = 1;
-    v.floor = no_floor;
-    v.scratch = aligned_bytes(scratch, static_cast<std::size_t>(local_scratch_bytes(v.n, width)));
-    v.best = best;
+    local_batch_setup b;
+    set_up_local_batch(b, s, views, 12, 1, no_floor, ~std::uint64_t{0});
     for (auto _ : state) {
-        k.local(v);
-        benchmark::DoNotOptimize(best);
+        k.local(b.v);
+        benchmark::DoNotOptimize(b.best);
     }
     state.counters["GCUPS"] = benchmark::Counter(static_cast<double>(length * length * batch_lanes) * 1e-9,
                                                  benchmark::Counter::kIsIterationInvariantRate);

@@ -86,28 +86,32 @@ std::vector<std::int64_t> score_batch_as_given(const kernel_info& k, std::string
     return out;
 }
 
+void set_up_local_batch(local_batch_setup& b, std::string_view s, const std::vector<std::string_view>& targets,
+                        std::uint8_t open, std::uint8_t extend, std::int64_t floor, std::uint64_t live) {
+    std::int64_t width = 0;
+    for (std::string_view t : targets) width = std::max<std::int64_t>(width, static_cast<std::int64_t>(t.size()));
+    b.v = local_batch_view{};
+    b.v.q_rows = build_position_rows(s, b.rows);
+    b.v.n = static_cast<std::int64_t>(s.size());
+    std::uint8_t* cols = aligned_bytes(b.columns, column_rows(width) * batch_lanes);
+    build_target_columns(targets.data(), targets.size(), width, cols);
+    b.v.t_cols = cols;
+    b.v.width = width;
+    b.v.open = open;
+    b.v.extend = extend;
+    b.v.floor = floor;
+    b.v.live = live;
+    b.v.scratch = aligned_bytes(b.scratch, static_cast<std::size_t>(local_scratch_bytes(b.v.n, width)) + 64);
+    b.v.best = b.best;
+}
+
 std::vector<std::int32_t> local_scores_as_given(const kernel_info& k, std::string_view s,
                                                 const std::vector<std::string_view>& targets, std::uint8_t open,
                                                 std::uint8_t extend, std::int64_t floor, std::uint64_t live) {
-    std::int64_t width = 0;
-    for (std::string_view t : targets) width = std::max<std::int64_t>(width, static_cast<std::int64_t>(t.size()));
-    std::vector<std::uint8_t> rows, columns, scratch;
-    std::int32_t best[batch_lanes];
-    local_batch_view v{};
-    v.q_rows = build_position_rows(s, rows);
-    v.n = static_cast<std::int64_t>(s.size());
-    std::uint8_t* cols = aligned_bytes(columns, column_rows(width) * batch_lanes);
-    build_target_columns(targets.data(), targets.size(), width, cols);
-    v.t_cols = cols;
-    v.width = width;
-    v.open = open;
-    v.extend = extend;
-    v.floor = floor;
-    v.live = live;
-    v.scratch = aligned_bytes(scratch, static_cast<std::size_t>(local_scratch_bytes(static_cast<std::int64_t>(s.size()), width)) + 64);
-    v.best = best;
-    k.local(v);
-    return std::vector<std::int32_t>(best, best + targets.size());
+    local_batch_setup b;
+    set_up_local_batch(b, s, targets, open, extend, floor, live);
+    k.local(b.v);
+    return std::vector<std::int32_t>(b.best, b.best + targets.size());
 }
 
 std::vector<best_match> brute_top(const std::vector<std::int64_t>& scores, std::size_t top) {

@@ -44,10 +44,20 @@ std::vector<std::int64_t> score_batch_as_given(const kernel_info& k, std::string
                                                const std::vector<std::string_view>& targets, std::int32_t mld,
                                                std::int64_t floor, const std::vector<bool>& left_out = {});
 
-// The local-alignment batch kernel of k on up to batch_lanes targets (none
-// longer than batch_length_limit) laid out in the order given, under floor
-// for the lanes of live: each lane's 8-bit best (a lower bound from
-// local_batch_saturated on).
+// A local-alignment batch kernel's view of s and up to batch_lanes targets
+// (none longer than batch_length_limit) laid out in the order given, under
+// floor for the lanes of live, and the buffers it points into. Set up in
+// place: the view points into the struct.
+struct local_batch_setup {
+    std::vector<std::uint8_t> rows, columns, scratch;
+    std::int32_t best[batch_lanes];
+    local_batch_view v{};
+};
+void set_up_local_batch(local_batch_setup& b, std::string_view s, const std::vector<std::string_view>& targets,
+                        std::uint8_t open, std::uint8_t extend, std::int64_t floor, std::uint64_t live);
+
+// The local-alignment batch kernel of k on such a batch: each lane's 8-bit
+// best (a lower bound from local_batch_saturated on).
 std::vector<std::int32_t> local_scores_as_given(const kernel_info& k, std::string_view s,
                                                 const std::vector<std::string_view>& targets, std::uint8_t open,
                                                 std::uint8_t extend, std::int64_t floor = no_floor,
