@@ -5,6 +5,7 @@
 
 #include <parasail.h>
 
+#include <cstdint>
 #include <string>
 
 #include "blosum62.h"
@@ -73,8 +74,12 @@ std::int64_t gapped_score(const gapped_query& q, std::string_view t, const gap_c
     if (costs.open <= 0) return gotoh_score(q->original, t, costs);
     thread_local std::string target;
     target = mapped(t);
-    parasail_result_t* r = parasail_sw_striped_profile_sat(q->profile, target.data(), static_cast<int>(target.size()),
-                                                           costs.open + costs.extend, costs.extend);
+    // The striped scorer holds the gap costs in its lanes' own width, and
+    // costs past that width's range wrap around without a saturation flag:
+    // costs that 8-bit lanes cannot hold start at 16 bits.
+    const int first = costs.open + costs.extend, size = static_cast<int>(target.size());
+    parasail_result_t* r = first <= INT8_MAX ? parasail_sw_striped_profile_sat(q->profile, target.data(), size, first, costs.extend)
+                                             : parasail_sw_striped_profile_16(q->profile, target.data(), size, first, costs.extend);
     const bool exact = r && !parasail_result_is_saturated(r);
     const std::int64_t score = exact ? parasail_result_get_score(r) : gotoh_score(q->original, t, costs);
     if (r) parasail_result_free(r);

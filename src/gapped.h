@@ -14,6 +14,10 @@
 struct gap_costs {
     std::int32_t open = 11, extend = 1;
 };
+// The most either cost may be: a first gap position then costs at most
+// twice this, which every scorer's lanes hold from 16 bits on.
+constexpr std::int32_t most_gap_cost = 1000;
+static_assert(2 * most_gap_cost <= INT16_MAX, "gap costs overflow 16-bit lanes");
 
 // Whether and how a search ranks by gapped scores (see gapped_search.h):
 // not at all, by aligning each query's candidates (see gapped_search.h), or by

@@ -143,12 +143,12 @@ const option_def options[] = {
     {"--gap-open", nullptr, "O", comparing, "with --gapped: what opening a gap costs (default 11)",
      [](const option_def& self, const std::string& v, run_options& opt) {
          opt.gap_costs_given = true;
-         return whole(self, v, 0, 1000, opt.gapped.costs.open);
+         return whole(self, v, 0, most_gap_cost, opt.gapped.costs.open);
      }},
     {"--gap-extend", nullptr, "E", comparing, "with --gapped: what each gap position costs (default 1)",
      [](const option_def& self, const std::string& v, run_options& opt) {
          opt.gap_costs_given = true;
-         return whole(self, v, 1, 1000, opt.gapped.costs.extend);
+         return whole(self, v, 1, most_gap_cost, opt.gapped.costs.extend);
      }},
     {"--part", nullptr, "K/N", comparing, "score only the K-th of N slices of the first genome",
      [](const option_def& self, const std::string& v, run_options& opt) { return slice_of(self, v, opt, opt.part); }},

@@ -118,7 +118,8 @@ std::string tsv_header(bool gapped) {
 }
 
 std::int64_t least_passing_score(const report_context& c, std::size_t h, const cutoffs& cut) {
-    const std::int64_t least = std::max<std::int64_t>(cut.min_score, no_score + 1);
+    // A gapped score of 0 is the empty alignment: no column to report.
+    const std::int64_t least = std::max<std::int64_t>(cut.min_score, c.gapped ? 1 : no_score + 1);
     // A score no pair reaches, kept far from the 64-bit limits.
     constexpr std::int64_t unreachable = std::numeric_limits<std::int64_t>::max() / 4;
     if (cut.log_max_evalue == std::numeric_limits<double>::infinity()) return least;

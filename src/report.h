@@ -84,7 +84,8 @@ std::string tsv_header(bool gapped);
 
 // Hits kept in tabular output: E-value at most the one whose logarithm is
 // log_max_evalue (+infinity: no limit; -infinity, an E-value of 0: none
-// passes), score at least min_score.
+// passes), score at least min_score; a gapped hit, with at least one
+// aligned column (a score above 0).
 struct cutoffs {
     double log_max_evalue = std::numeric_limits<double>::infinity();
     std::int64_t min_score = std::numeric_limits<std::int64_t>::min();

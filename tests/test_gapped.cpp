@@ -124,6 +124,45 @@ TEST(Gapped, VectorScorerAndAlignmentEqualThePlainScorer) {
     }
 }
 
+// Gap costs at the corners of the range the command line takes, and at
+// the edges of 8- and 16-bit lanes (a first gap position of 127, 128, 255
+// and 256): the vector scorers must not let a cost wrap around.
+std::vector<gap_costs> gap_cost_edges() {
+    std::vector<gap_costs> out;
+    for (std::int32_t open : {0, 1, 11, 116, 126, 127, 128, 254, 255, 256, most_gap_cost})
+        for (std::int32_t extend : {1, 11, 127, 128, 255, 256, most_gap_cost}) out.push_back({open, extend});
+    return out;
+}
+
+// Pairs that show a wrapped cost: one letter against itself (a cost read
+// as negative adds to the score), runs of W with and without a gap that
+// pays, a run against an unrelated letter, and homologs with indels.
+std::vector<std::pair<std::string, std::string>> pairs_for_gap_costs() {
+    std::mt19937 rng(127);
+    std::vector<std::pair<std::string, std::string>> out = {
+        {"A", "A"}, {std::string(30, 'W'), "WWWWWWWWWW"}, {std::string(30, 'W'), "P"},
+        {"WWWWWWWWWW", "WWWWWPPWWWWW"}, {std::string(40, 'W'), std::string(40, 'W')}};
+    for (int i = 0; i < 6; ++i) {
+        const std::string s = random_protein(rng, 30 + rng() % 150);
+        std::string t = s;
+        t.erase(rng() % t.size(), 1 + rng() % 5);
+        t.insert(rng() % t.size(), "WWW");
+        out.push_back({s, t});
+    }
+    return out;
+}
+
+TEST(Gapped, EveryGapCostGivesThePlainScore) {
+    const auto pairs = pairs_for_gap_costs();
+    for (const gap_costs& c : gap_cost_edges())
+        for (const auto& [s, t] : pairs) {
+            const std::int64_t expected = gotoh_score(s, t, c);
+            ASSERT_EQ(gapped_score(prepare_gapped_query(s), t, c), expected)
+                << "open " << c.open << " extend " << c.extend << " n " << s.size() << " m " << t.size();
+            ASSERT_EQ(align_gapped(s, t, c).score, expected) << "open " << c.open << " extend " << c.extend;
+        }
+}
+
 // A kernel's local-alignment batch path against the plain scorer: lanes of
 // mixed lengths in any order (lanes past a target's end read scores of
 // 0), every byte value, assorted gap costs, homologs at the far end of
@@ -197,6 +236,26 @@ TEST_P(LocalBatch, EqualsThePlainScorerBelowSaturationAndTheFloor) {
     EXPECT_GT(exact, 1000);
     EXPECT_GT(saturated, 5);
     EXPECT_GT(below_floor, 100);  // lanes left unfinished
+}
+
+// The batch path takes every cost whose first gap position fits its byte
+// lanes (open + extend up to 255).
+TEST_P(LocalBatch, TakesEveryGapCostItsLanesHold) {
+    if (!kernel().local) GTEST_SKIP() << kernel().name << " has no local-alignment batch path";
+    const auto pairs = pairs_for_gap_costs();
+    for (const gap_costs& c : gap_cost_edges()) {
+        if (c.open + c.extend > 255) continue;
+        for (const auto& [s, t] : pairs) {
+            const std::int64_t expected = gotoh_score(s, t, c);
+            const std::int32_t got = local_scores_as_given(kernel(), s, {t}, static_cast<std::uint8_t>(c.open),
+                                                           static_cast<std::uint8_t>(c.extend)).at(0);
+            if (expected < local_batch_saturated) {
+                ASSERT_EQ(got, expected) << "open " << c.open << " extend " << c.extend << " n " << s.size();
+            } else {
+                ASSERT_GE(got, local_batch_saturated) << "open " << c.open << " extend " << c.extend;
+            }
+        }
+    }
 }
 
 FOR_EVERY_KERNEL(LocalBatch);

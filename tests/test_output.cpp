@@ -162,6 +162,43 @@ TEST(Output, GappedColumnsOnSmallFixtures) {
     EXPECT_EQ(other.err, "pairhunt: warning: bit scores and E-values take the published statistics of gap costs 11 and 1\r\n");
 }
 
+// Gap costs past what 8-bit lanes hold give the true score, and a gapped
+// hit with no aligned column (score 0) is not a tabular line.
+TEST(Output, GappedHitsAtHighGapCostsAndEmptyAlignments) {
+    const scratch_dir dir;
+    write_file(dir / "a", "A\n");
+    write_file(dir / "w30", std::string(30, 'W') + "\n");
+    write_file(dir / "w10_p", "WWWWWWWWWW\nP\n");
+    write_file(dir / "w4", "WWWW\n");
+    write_file(dir / "p4", "PPPP\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        // A against A scores 4, whatever a gap would cost.
+        {{"a", "a", "0", "--format", "tsv", "--evalue", "any", "--gap-open", "127"},
+         "0\t0\t4\t1\t1\t1\t1\t1\t1\t1\t100.0\t0\t0\t6.1\t1.41e-02\n"},
+        // Ten W beat the P, which aligns nothing and is left out.
+        {{"w30", "w10_p", "100", "--format", "tsv", "--evalue", "any", "--top", "2", "--gap-open", "127"},
+         "0\t0\t110\t30\t10\t1\t10\t1\t10\t10\t100.0\t0\t0\t47.0\t2.38e-12\n"},
+        {{"w30", "w10_p", "100", "--format", "blast6", "--evalue", "any", "--top", "2", "--gap-open", "1000", "--gap-extend",
+          "1000"},
+         "0\t0\t100.000\t10\t0\t0\t1\t10\t1\t10\t2.38e-12\t47.0\n"},
+        {{"w4", "p4", "100", "--format", "blast6", "--evalue", "any"}, ""},
+        {{"w4", "p4", "100", "--format", "tsv", "--min-score", "-5"}, ""},
+        // The default report keeps its line per query.
+        {{"w4", "p4", "100"}, "0\t0\t0\r\n[End]\r\n"},
+    };
+    for (const char* mode : {"--gapped", "--gapped=all"})
+        for (const auto& c : cases) {
+            std::vector<std::string> args = c.args;
+            args.insert(args.begin() + 3, mode);
+            const cli_result r = run_cli(dir.path(), args);
+            EXPECT_EQ(r.out, c.out) << mode << " " << c.args[0] << " " << c.args[1] << " " << c.args.back();
+            EXPECT_EQ(r.status, 0) << r.err;
+        }
+}
+
 // E-values come from their logarithm: one that exp() would take below the
 // smallest normal double prints as 0.0, and the cut-offs decide both what
 // pruning skips and what is printed, so that --no-prune prints the same
