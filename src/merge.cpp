@@ -219,6 +219,13 @@ error merge_parts(const std::vector<std::string>& files, std::size_t top, std::F
     if (top > run.top)
         return fail("--top " + std::to_string(top) + " asks for more than the parts hold (they were written with --top " +
                     std::to_string(run.top) + ")");
+    // --gapped aligns each query's top best hits by the diagonal score, so
+    // its best hits depend on top: fewer taken from the parts are not what a
+    // run with that top reports. (--gapped=all aligns every pair.)
+    if (top != 0 && top < run.top && run.gapped != "off" && run.gapped != "all")
+        return fail("--top " + std::to_string(top) + " cannot merge --gapped parts written with --top " +
+                    std::to_string(run.top) + ": their hits depend on it (merge them with --top " +
+                    std::to_string(run.top) + ", or without --top)");
     if (top == 0) top = run.top;
     const bool tabular = run.format != report_format::report;
 

@@ -15,7 +15,8 @@
 // many as the parts do. Refuses, before writing anything, parts that do not
 // make one whole run: a part without its provenance line or its end line,
 // a malformed line, a slice missing or given twice, parts of different
-// runs (inputs, mld, format, version or top), and a top beyond the parts'.
+// runs (inputs, mld, format, version or top), a top beyond the parts', and
+// a top below the parts' for parts of --gapped (whose hits depend on it).
 // Reads the parts of one first-genome slice side by side, so its memory
 // does not grow with the report.
 error merge_parts(const std::vector<std::string>& files, std::size_t top, std::FILE* out);

@@ -89,6 +89,14 @@ std::string format_names() {
     return names;
 }
 
+// --gapped or --gapped=all; both on one line ask for two modes.
+error gapped_mode_of(gapped_mode mode, run_options& opt) {
+    if (opt.gapped.mode != gapped_mode::off && opt.gapped.mode != mode)
+        return fail("--gapped and --gapped=all ask for different searches: give one");
+    opt.gapped.mode = mode;
+    return {};
+}
+
 template <bool run_options::*member>
 error flag(const option_def&, const std::string&, run_options& opt) {
     opt.*member = true;
@@ -126,15 +134,9 @@ const option_def options[] = {
     {"--reciprocal", nullptr, nullptr, comparing, "only pairs that are each other's best match", flag<&run_options::reciprocal>},
     {"--gapped", nullptr, nullptr, comparing,
      "rank by local alignment with affine gaps (Smith-Waterman) of each query's\nbest hits by the diagonal score and best targets by a shared segment",
-     [](const option_def&, const std::string&, run_options& opt) {
-         opt.gapped.mode = gapped_mode::candidates;
-         return error{};
-     }},
+     [](const option_def&, const std::string&, run_options& opt) { return gapped_mode_of(gapped_mode::candidates, opt); }},
     {"--gapped=all", nullptr, nullptr, comparing, "the same, aligning every pair the length limit admits (exact)",
-     [](const option_def&, const std::string&, run_options& opt) {
-         opt.gapped.mode = gapped_mode::all;
-         return error{};
-     }},
+     [](const option_def&, const std::string&, run_options& opt) { return gapped_mode_of(gapped_mode::all, opt); }},
     {"--candidates", nullptr, "K", comparing, "with --gapped: the targets by a shared segment aligned per query (default 20)",
      [](const option_def& self, const std::string& v, run_options& opt) {
          opt.candidates_given = true;

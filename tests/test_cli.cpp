@@ -283,6 +283,9 @@ TEST(Cli, MisplacedOrIdleOptionsAreRefused) {
         {{"--merge", "--kernel", "scalar", "1"}, "pairhunt: --kernel has no effect with --merge\r\n"},
         {{"--merge", "--fasta", "1"}, "pairhunt: --fasta has no effect with --merge\r\n"},
         {{"--merge", "--part", "1/2", "1"}, "pairhunt: --part has no effect with --merge\r\n"},
+        // Two searches asked for, in either order.
+        {{"1", "2", "50", "--gapped", "--gapped=all"}, "pairhunt: --gapped and --gapped=all ask for different searches: give one\r\n"},
+        {{"1", "2", "50", "--gapped=all", "--gapped"}, "pairhunt: --gapped and --gapped=all ask for different searches: give one\r\n"},
     };
     for (const auto& c : cases) expect_refused(dir.path(), c.args, c.err);
     for (const std::vector<std::string>& args : {std::vector<std::string>{"1", "2", "50", "extra", "-5", "-"},

@@ -67,9 +67,19 @@ TEST(Parts, MergedSplitsGiveTheSingleRunBytes) {
     expect_refused(dir.path(), {"1", "2", "35", "--gapped", "--target-part", "1/2"},
                    "pairhunt: --gapped takes each query's candidates from the whole second genome: it cannot be "
                    "combined with --target-part (--gapped=all can)\r\n");
-    // Fewer than the parts hold.
+    // Fewer than the parts hold: --gapped=all keeps reducing; --gapped,
+    // whose hits depend on its top, is refused.
     const cli_result single = run_cli(dir.path(), {"1", "2", "35", "--top", "2"});
     EXPECT_EQ(merge(dir, make_parts(dir, rng, {"1", "2", "35", "--top", "3"}, 3, 2), {"--top", "2"}).out, single.out);
+    const std::vector<std::string> all = {"1", "2", "35", "--gapped=all", "--top", "3"};
+    EXPECT_EQ(merge(dir, make_parts(dir, rng, all, 2, 2, "a"), {"--top", "1"}).out,
+              run_cli(dir.path(), {"1", "2", "35", "--gapped=all"}).out);
+    std::vector<std::string> refused = make_parts(dir, rng, gapped, 2, 1, "g");
+    refused.insert(refused.begin(), "--merge");
+    refused.insert(refused.end(), {"--top", "1"});
+    expect_refused(dir.path(), refused,
+                   "pairhunt: --top 1 cannot merge --gapped parts written with --top 2: their hits depend on it "
+                   "(merge them with --top 2, or without --top)\r\n");
 }
 
 TEST(Parts, APartSaysWhatItHolds) {
