@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const genome g = genome_of(targets);
     const seed_index index = build_seed_index(g, genome_of({query}));
     seed_scratch w;
+    if (data[1] & 0x80) w.most_hits = 1 + data[1] % 16;  // shared words extended a few at a time
     std::vector<best_match> got, plain;
     best_segments(index, g, query, mld, want, w, got);
     best_segments_plain(g, query, mld, want, plain);

@@ -218,18 +218,28 @@ error run_options_given(const run_options& opt) {
     return finish_output(out);
 }
 
+// What running out of memory advises: what holds less at a time in the
+// mode given. (--gapped indexes the words of the queries in the whole
+// second genome, which --target-part would cut.)
+std::string out_of_memory(const run_options& opt) {
+    return opt.gapped.mode == gapped_mode::candidates
+               ? "out of memory (--part holds fewer queries, and the index fewer of their words, at a time; fewer "
+                 "--threads need less)"
+               : "out of memory (--target-part holds less of the second genome at a time; fewer --threads need less)";
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
     error e;
+    run_options opt;
     try {
-        run_options opt;
         e = parse_options(expand_response_files(argc, argv), opt);
         if (!e) e = run_options_given(opt);
     } catch (const std::bad_alloc&) {
-        e = fail("out of memory (--target-part holds less of the second genome at a time; fewer --threads need less)");
+        e = fail(out_of_memory(opt));
     } catch (const std::length_error&) {
-        e = fail("out of memory (--target-part holds less of the second genome at a time; fewer --threads need less)");
+        e = fail(out_of_memory(opt));
     } catch (const std::system_error& thrown) {
         e = fail(std::string("cannot go on: ") + thrown.what());
     }

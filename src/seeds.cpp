@@ -29,6 +29,12 @@ const std::array<std::uint8_t, 256>& standard_codes() {
     return codes;
 }
 
+// The standard code of the letter before s[p], or seed_no_letter_before.
+std::uint8_t letter_before(std::string_view s, std::size_t p) {
+    const std::uint8_t c = p ? standard_codes()[static_cast<unsigned char>(s[p - 1])] : not_standard;
+    return c == not_standard ? seed_no_letter_before : c;
+}
+
 // Calls visit(start, word) for every word of s, in order of its start.
 template <typename Visit>
 void each_word(std::string_view s, Visit visit) {
@@ -118,16 +124,34 @@ seed_index build_seed_index(const genome& g, const genome& queries) {
         });
     for (std::uint32_t w = 1; w <= word_count; ++w) starts[w] += starts[w - 1];
     std::vector<std::uint32_t> places(starts[word_count - 1]);
+    std::vector<std::uint8_t> before(places.size());
     starts[word_count] = starts[word_count - 1];
     std::vector<std::pair<std::size_t, std::uint32_t>> words;
     for (std::size_t k = genome_size(g); k-- > 0;) {
         const std::size_t begin = genome_start(g, k);
+        const std::string_view seq = genome_seq(g, k);
         words.clear();
-        each_word(genome_seq(g, k), [&](std::size_t p, std::uint32_t w) {
+        each_word(seq, [&](std::size_t p, std::uint32_t w) {
             if (is_wanted(w)) words.emplace_back(p, w);
         });
-        for (auto it = words.rbegin(); it != words.rend(); ++it)
-            places[--starts[it->second]] = static_cast<std::uint32_t>(begin + it->first);
+        for (auto it = words.rbegin(); it != words.rend(); ++it) {
+            const std::uint32_t h = --starts[it->second];
+            places[h] = static_cast<std::uint32_t>(begin + it->first);
+            before[h] = letter_before(seq, it->first);
+        }
+    }
+    // Each word's places by the letter before them, then in place order.
+    std::vector<std::uint64_t> keyed;
+    for (std::uint32_t w = 0; w < word_count; ++w) {
+        const std::uint32_t from = starts[w], to = starts[w + 1];
+        if (std::is_sorted(before.begin() + from, before.begin() + to)) continue;
+        keyed.clear();
+        for (std::uint32_t h = from; h < to; ++h) keyed.push_back(std::uint64_t{before[h]} << 32 | places[h]);
+        std::sort(keyed.begin(), keyed.end());
+        for (std::uint32_t h = from; h < to; ++h) {
+            before[h] = static_cast<std::uint8_t>(keyed[h - from] >> 32);
+            places[h] = static_cast<std::uint32_t>(keyed[h - from]);
+        }
     }
     const std::size_t blocks = (g.bytes.size() >> seed_block_bits) + 1;
     index.block_first.resize(blocks);
@@ -138,6 +162,7 @@ seed_index build_seed_index(const genome& g, const genome& queries) {
     }
     index.word_starts = std::move(starts);
     index.places = std::move(places);
+    index.before = std::move(before);
     return index;
 }
 
@@ -153,48 +178,72 @@ std::size_t sequence_holding(const seed_index& index, const genome& g, std::size
 
 }  // namespace
 
+namespace {
+
+// Extends the shared words of w.hits, each diagonal's in query order,
+// skipping a word inside the segment last grown on its diagonal, and
+// raises each target's best in w.
+void extend_hits(const seed_index& index, const genome& g, std::string_view query, seed_scratch& w) {
+    const std::uint64_t n = query.size();
+    std::sort(w.hits.begin(), w.hits.end());
+    std::uint64_t diagonal = 0, reached = 0;  // where the last segment on this diagonal ended
+    std::size_t k = 0;
+    for (const auto& [d, i] : w.hits) {
+        if (d != diagonal) {
+            diagonal = d;
+            reached = 0;
+        }
+        if (i < reached) continue;
+        const std::uint64_t p = d - n + i;
+        if (k >= genome_size(g) || p < genome_start(g, k) || p >= g.ends[k]) k = sequence_holding(index, g, p);
+        const std::size_t begin = genome_start(g, k);
+        const segment s = extend(query, genome_seq(g, k), static_cast<std::int64_t>(i), static_cast<std::int64_t>(p - begin));
+        reached = static_cast<std::uint64_t>(s.end);
+        if (w.best[k] == 0) w.touched.push_back(static_cast<std::uint32_t>(k));
+        w.best[k] = std::max(w.best[k], s.score);
+    }
+    w.hits.clear();
+}
+
+}  // namespace
+
 void best_segments(const seed_index& index, const genome& g, std::string_view query, std::int32_t mld,
                    std::size_t want, seed_scratch& w, std::vector<best_match>& out) {
     out.clear();
     if (index.places.empty() || want == 0) return;
     const auto n = static_cast<std::int64_t>(query.size());
+    if (w.best.size() != genome_size(g)) w.best.assign(genome_size(g), 0);
     // The shared words, as (diagonal, query position): a diagonal is named
     // by the genome offset where it meets query position 0, shifted by n so
     // that it is never negative, and so tells its target too.
-    std::vector<std::pair<std::uint64_t, std::uint64_t>>& hits = w.hits;
-    hits.clear();
+    w.hits.clear();
     std::size_t last_target = static_cast<std::size_t>(-1);
     bool last_comparable = false;
-    each_word(query, [&](std::size_t i, std::uint32_t word) {
-        for (std::uint32_t h = index.word_starts[word]; h < index.word_starts[word + 1]; ++h) {
+    auto take = [&](std::uint32_t from, std::uint32_t to, std::size_t i) {
+        for (std::uint32_t h = from; h < to; ++h) {
             const std::uint32_t p = index.places[h];
             const std::size_t k = sequence_holding(index, g, p);
             if (k != last_target) {
                 last_target = k;
                 last_comparable = comparable_lengths(n, static_cast<std::int64_t>(genome_seq(g, k).size()), mld);
             }
-            if (last_comparable) hits.emplace_back(std::uint64_t{p} + static_cast<std::uint64_t>(n) - i, std::uint64_t{i});
+            if (!last_comparable) continue;
+            if (w.hits.size() >= w.most_hits) extend_hits(index, g, query, w);
+            w.hits.emplace_back(std::uint64_t{p} + static_cast<std::uint64_t>(n) - i, std::uint64_t{i});
         }
+    };
+    each_word(query, [&](std::size_t i, std::uint32_t word) {
+        const std::uint32_t from = index.word_starts[word], to = index.word_starts[word + 1];
+        const std::uint8_t c = letter_before(query, i);
+        if (c == seed_no_letter_before) return take(from, to, i);
+        // The places after the same letter as the query's continue a run
+        // of shared words on their diagonal: left out.
+        const auto first = index.before.begin();
+        const auto same = std::equal_range(first + from, first + to, c);
+        take(from, static_cast<std::uint32_t>(same.first - first), i);
+        take(static_cast<std::uint32_t>(same.second - first), to, i);
     });
-    std::sort(hits.begin(), hits.end());
-    if (w.best.size() != genome_size(g)) w.best.assign(genome_size(g), 0);
-    std::uint64_t diagonal = 0;
-    std::int64_t reached = -1;  // where the last segment on this diagonal ended
-    std::size_t k = 0;
-    for (const auto& [d, i] : hits) {
-        if (d != diagonal) {
-            diagonal = d;
-            reached = -1;
-        }
-        if (static_cast<std::int64_t>(i) < reached) continue;
-        const std::uint64_t p = d - static_cast<std::uint64_t>(n) + i;
-        if (k >= genome_size(g) || p < genome_start(g, k) || p >= g.ends[k]) k = sequence_holding(index, g, p);
-        const std::size_t begin = genome_start(g, k);
-        const segment s = extend(query, genome_seq(g, k), i, static_cast<std::int64_t>(p - begin));
-        reached = s.end;
-        if (w.best[k] == 0) w.touched.push_back(static_cast<std::uint32_t>(k));
-        w.best[k] = std::max(w.best[k], s.score);
-    }
+    extend_hits(index, g, query, w);
     std::vector<best_match> found;
     found.reserve(w.touched.size());
     for (std::uint32_t t : w.touched) {

@@ -372,6 +372,7 @@ TEST(Cli, AnInputIsNeverTheOutput) {
 
 // Running out of memory ends with a message and status 1, not an abort:
 // a response file that never ends, and a pair too long for the memory left.
+// Its advice is one the mode takes: --gapped refuses --target-part.
 TEST(Cli, OutOfMemoryEndsWithAMessage) {
 #ifdef UNDER_SANITIZER
     GTEST_SKIP() << "a sanitizer's allocator does not run under a memory limit";
@@ -379,17 +380,39 @@ TEST(Cli, OutOfMemoryEndsWithAMessage) {
     if (under_emulator()) GTEST_SKIP() << "an emulator does not run under a memory limit";
     const scratch_dir dir;
     write_file(dir / "big", std::string(60 << 20, 'W') + "\n");
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"@/dev/zero"}, {"big", "big", "100", "--threads", "1", "--kernel", "avx2"}}) {
+    const struct {
+        std::vector<std::string> args;
+        std::string advice;
+    } cases[] = {
+        {{"@/dev/zero"}, "(--target-part holds less"},
+        {{"big", "big", "100", "--threads", "1", "--kernel", "avx2"}, "(--target-part holds less"},
+        {{"big", "big", "100", "--threads", "1", "--gapped"}, "(--part holds fewer queries"},
+    };
+    for (const auto& c : cases) {
         const scratch_dir capture;
         std::string cmd = "cd " + shell_quote(dir.path()) + " && ulimit -v 400000 && exec " + pairhunt_command();
-        for (const auto& a : args) cmd += " " + shell_quote(a);
+        for (const auto& a : c.args) cmd += " " + shell_quote(a);
         cmd += " >/dev/null 2>" + shell_quote(capture / "err");
         const int raw = std::system(cmd.c_str());
         const std::string err = read_file(capture / "err");
-        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << args[0] << ": " << raw;
-        EXPECT_EQ(err.rfind("pairhunt: out of memory", 0), 0u) << args[0] << ": " << err;
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << c.args.back() << ": " << raw;
+        EXPECT_EQ(err.rfind("pairhunt: out of memory " + c.advice, 0), 0u) << c.args.back() << ": " << err;
     }
+}
+
+// --gapped on repeats: two runs of 6,000 A share the word AAAAA 36
+// million times, but only the first word of each run of shared words on
+// a diagonal is kept, so memory stays near that of the sequences.
+TEST(Cli, GappedMemoryStaysBoundedOnRepeats) {
+#ifdef UNDER_SANITIZER
+    GTEST_SKIP() << "a sanitizer's allocator does not show a program's own peak memory";
+#endif
+    const scratch_dir dir;
+    write_file(dir / "a", std::string(6000, 'A') + "\n");
+    const cli_result r = run_cli(dir.path(), {"a", "a", "100", "--gapped", "--any-letters", "--threads", "1"});
+    EXPECT_EQ(r.out, "0\t0\t24000\r\n[End]\r\n");
+    const long peak = peak_kib(dir.path(), {"a", "a", "100", "--gapped", "--any-letters", "--threads", "1"});
+    EXPECT_LT(peak, 150 * 1024) << peak << " KiB";
 }
 
 // Memory for results does not grow with the first genome beyond a few bytes

@@ -54,29 +54,32 @@ TEST(Seeds, SegmentsWorkedByHand) {
     }
 }
 
-TEST(Seeds, IndexHoldsEveryWordAQueryHoldsOnceInPlaceOrder) {
+TEST(Seeds, IndexHoldsEveryWordAQueryHoldsOnceByTheLetterBeforeIt) {
     // Words never span two sequences, nor a byte outside the twenty.
-    const genome g = genome_of({"ACDEFG", "", "acdef", "ACDEXACDEF", "ACD"});
+    const genome g = genome_of({"ACDEFG", "", "acdef", "ACDEXACDEF", "ACD", "WACDEF", "GACDEFYACDEFWACDEF"});
     // CDEFG only: a word no query holds is left out.
     const seed_index one = build_seed_index(g, genome_of({"WCDEFGW", "ACDEX"}));
     EXPECT_EQ(one.places, (std::vector<std::uint32_t>{1}));
     const seed_index index = build_seed_index(g, genome_of({"AAA", "ACDEFGH"}));
     ASSERT_EQ(index.word_starts.size(), std::size_t{20 * 20 * 20 * 20 * 20} + 1);
-    EXPECT_EQ(index.places.size(), 2u + 1u + 1u);
     EXPECT_EQ(index.word_starts.back(), index.places.size());
-    std::vector<std::uint32_t> all;
+    ASSERT_EQ(index.before.size(), index.places.size());
+    std::vector<std::pair<std::uint32_t, int>> all;  // (place, the code before it)
     for (std::size_t w = 0; w + 1 < index.word_starts.size(); ++w) {
         ASSERT_LE(index.word_starts[w], index.word_starts[w + 1]);
         for (std::uint32_t h = index.word_starts[w]; h < index.word_starts[w + 1]; ++h) {
             if (h > index.word_starts[w]) {
-                EXPECT_LT(index.places[h - 1], index.places[h]);
+                EXPECT_LT(std::make_pair(index.before[h - 1], index.places[h - 1]), std::make_pair(index.before[h], index.places[h]));
             }
-            all.push_back(index.places[h]);
+            all.emplace_back(index.places[h], index.before[h]);
         }
     }
     std::sort(all.begin(), all.end());
-    // ACDEF at 0, CDEFG at 1, acdef at 6, ACDEF at 16.
-    EXPECT_EQ(all, (std::vector<std::uint32_t>{0, 1, 6, 16}));
+    // ACDEF at 0, CDEFG at 1, acdef at 6, ACDEF at 16 (after X: no letter
+    // before it), then after W (code 18), G (5), Y (19) and W.
+    const int none = seed_no_letter_before;
+    EXPECT_EQ(all, (std::vector<std::pair<std::uint32_t, int>>{
+                       {0, none}, {1, 0}, {6, none}, {16, none}, {25, 18}, {31, 5}, {37, 19}, {43, 18}}));
     EXPECT_TRUE(segments_of(genome_of({}), "ACDEFG", 100, 3).empty());
 }
 
@@ -100,17 +103,34 @@ TEST(Seeds, SearchByTheIndexEqualsThePlainForm) {
     for (int b = 0; b < 256; ++b) every_byte += static_cast<char>(b);
     queries.push_back(every_byte + queries[0]);
     targets.push_back(queries[0] + every_byte);
+    // Repeats: runs of one letter, and tandem repeats, exact and with a
+    // letter changed here and there, in both genomes.
+    for (const std::string unit : {"Q", "QP", "ACDEF", "ACDEFGH"}) {
+        std::string exact, changed;
+        while (exact.size() < 120) exact += unit;
+        changed = exact;
+        for (std::size_t p = rng() % 9; p < changed.size(); p += 7 + rng() % 9) changed[p] = 'W';
+        queries.push_back(random_protein(rng, 20) + exact + random_protein(rng, 20));
+        queries.push_back(changed);
+        targets.push_back(exact.substr(0, 60 + rng() % 60) + random_protein(rng, 30));
+        targets.push_back(random_protein(rng, 10) + changed.substr(rng() % 10));
+    }
     const genome g = genome_of(targets);
     const seed_index index = build_seed_index(g, genome_of(queries));
-    seed_scratch w;
-    for (std::int32_t mld : {0, 20, 60, 100})
-        for (std::size_t want : {1u, 3u, 1000u})
-            for (const std::string& q : queries) {
-                std::vector<best_match> got, plain;
-                best_segments(index, g, q, mld, want, w, got);
-                best_segments_plain(g, q, mld, want, plain);
-                EXPECT_EQ(got, plain) << "mld " << mld << " want " << want << " query " << q.size();
-            }
+    // The shared words extended all at once, and a few at a time, with the
+    // segments that reach past a batch carried to the next.
+    for (std::size_t most_hits : {most_seed_hits, std::size_t{1}, std::size_t{7}}) {
+        seed_scratch w;
+        w.most_hits = most_hits;
+        for (std::int32_t mld : {0, 20, 60, 100})
+            for (std::size_t want : {1u, 3u, 1000u})
+                for (const std::string& q : queries) {
+                    std::vector<best_match> got, plain;
+                    best_segments(index, g, q, mld, want, w, got);
+                    best_segments_plain(g, q, mld, want, plain);
+                    EXPECT_EQ(got, plain) << "mld " << mld << " want " << want << " query " << q.size() << " batch " << most_hits;
+                }
+    }
 }
 
 }  // namespace
