@@ -70,7 +70,7 @@ void bm_local_batch(benchmark::State& state) {
     for (int j = 0; j < batch_lanes; ++j) targets.push_back(random_protein(rng, length));
     const std::vector<std::string_view> views(targets.begin(), targets.end());
     local_batch_setup b;
-    set_up_local_batch(b, s, views, 12, 1, no_floor, ~std::uint64_t{0});
+    set_up_local_batch(b, s, views, gap_costs{}, no_floor, ~std::uint64_t{0});
     for (auto _ : state) {
         k.local(b.v);
         benchmark::DoNotOptimize(b.best);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "diagonal_score.h"
 #include "kernel.h"
 #include "options.h"
 #include "report.h"
@@ -41,15 +42,16 @@ std::string man_page(const std::string& version) {
     m += ".SH DESCRIPTION\n" + roff(
         "For each sequence of the first genome, pairhunt reports the sequence of the second genome that scores best "
         "against it. The score is exhaustive and exact: every diagonal of every pair whose lengths differ by at most "
-        "mld percent of the longer, summed over BLOSUM62 less 4 for each position by which the two ends are out of "
-        "line; with --gapped, the score of exact local alignment with affine gaps.") + "\n";
+        "mld percent of the longer, summed over BLOSUM62 less " + std::to_string(overhang_penalty) +
+        " for each position by which the two ends are out of line; with --gapped, the score of exact local alignment "
+        "with affine gaps.") + "\n";
     m += ".PP\n" + roff(
         "A genome file holds one sequence per line; lines that begin with > and empty lines are skipped. With --fasta, "
         "records are read whole. Files may be gzip-compressed; - is standard input.") + "\n";
     m += ".PP\n" + roff(
         "The default report has one line per sequence of the first genome: its index, a TAB, the index of its best "
         "match, a TAB, the score, with CR LF line ends, then the line [End]. A sequence with no comparable partner "
-        "reads -1 and -1000000.") + "\n";
+        "reads -1 and " + std::to_string(no_score) + ".") + "\n";
     m += ".SH OPTIONS\n";
     for (const option_doc& d : option_docs()) {
         m += ".TP\n.B " + roff(d.name) + (d.alias.empty() ? "" : ", " + roff(d.alias));

@@ -1,12 +1,13 @@
 #!/bin/sh
 # Writes CHANGELOG.md's releases as a Debian changelog, newest first, each
-# item a "*" entry, each release signed on its date. Releases made on one
+# item a "*" entry, each release signed on its date (an Unreleased section
+# is left out). Releases made on one
 # day are signed a minute apart, oldest at midnight, so that each entry is
 # newer than the one before it, as Debian requires:
 #   packaging/debian-changelog.sh CHANGELOG.md MAINTAINER > changelog
 set -eu
 awk -v who="$2" '
-    FNR == NR { if (/^## \[/) dates[++releases] = $4; next }
+    FNR == NR { if (/^## \[[0-9]/) dates[++releases] = $4; next }
     function sign(    older, k, cmd, stamp) {
         if (version == "") return
         older = 0
@@ -17,6 +18,8 @@ awk -v who="$2" '
     }
     /^## \[/ {
         sign()
+        version = ""
+        if ($0 !~ /^## \[[0-9]/) next
         release++
         version = $2; gsub(/[\[\]]/, "", version); date = $4
         printf "pairhunt (%s) unstable; urgency=medium\n\n", version

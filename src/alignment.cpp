@@ -1,6 +1,5 @@
 // The plain Gotoh scorer, and an optimal alignment with its counts: by
-// anti-diagonals in vector lanes, kept or in linear memory, and the plain
-// row-by-row form the tests hold them to.
+// anti-diagonals in vector lanes, its choices kept or in linear memory.
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -9,6 +8,7 @@
 #include "diagonal_score.h"
 #include "gapped.h"
 #include "kernel.h"
+#include "traceback.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr std::int64_t minus_infinity = std::numeric_limits<std::int64_t>::min()
 }  // namespace
 
 std::int64_t gotoh_score(std::string_view s, std::string_view t, const gap_costs& costs) {
-    const std::int64_t open = costs.open + costs.extend, extend = costs.extend;
+    const std::int64_t open = costs.first(), extend = costs.extend;
     const std::size_t m = t.size();
     // h[j], f[j]: the row above, then this one; a gap in t runs down a column
     // (f), a gap in s along a row (e).
@@ -43,109 +43,13 @@ std::int64_t gotoh_score(std::string_view s, std::string_view t, const gap_costs
 
 namespace {
 
-// Each cell's choices, in a byte: where its best path comes from (the bits
-// of from_mask), and whether the best path with a gap in s (along the row)
-// and in t (down the column) extends one.
-enum : std::uint8_t { from_none = 0, from_match = 1, from_row_gap = 2, from_column_gap = 3, from_mask = 3,
-                      row_gap_extends = 4, column_gap_extends = 8 };
-
-// The alignment that ends at cell (best_i, best_j) of score best: the walk
-// back from it over the choices choice_at(i, j) gives, in the state of the
-// path being taken.
-template <typename Choices>
-gapped_alignment walk_back(std::string_view s, std::string_view t, std::int64_t best, std::size_t best_i,
-                           std::size_t best_j, Choices choice_at) {
-    gapped_alignment out;
-    out.score = best;
-    out.s_end = static_cast<std::int64_t>(best_i);
-    out.t_end = static_cast<std::int64_t>(best_j);
-    enum { in_cell, in_row_gap, in_column_gap } state = in_cell;
-    std::size_t i = best_i, j = best_j;
-    for (;;) {
-        const std::uint8_t c = choice_at(i, j);
-        if (state == in_cell) {
-            const int from = c & from_mask;
-            if (from == from_none) break;
-            if (from == from_row_gap) {
-                state = in_row_gap;
-                continue;
-            }
-            if (from == from_column_gap) {
-                state = in_column_gap;
-                continue;
-            }
-            ++out.length;
-            (same_letter(static_cast<unsigned char>(s[i - 1]), static_cast<unsigned char>(t[j - 1])) ? out.identical
-                                                                                                      : out.mismatches) += 1;
-            --i, --j;
-        } else {
-            // A gap position: along the row (a gap in s) or down the column.
-            const bool row_gap = state == in_row_gap;
-            ++out.length;
-            if (!(c & (row_gap ? row_gap_extends : column_gap_extends))) {
-                ++out.gap_opens;
-                state = in_cell;
-            }
-            (row_gap ? j : i) -= 1;
-        }
-    }
-    out.s_begin = static_cast<std::int64_t>(i);
-    out.t_begin = static_cast<std::int64_t>(j);
-    return out;
-}
-
-}  // namespace
-
-gapped_alignment align_gapped_plain(std::string_view s, std::string_view t, const gap_costs& costs) {
-    const std::int64_t open = costs.open + costs.extend, extend = costs.extend;
-    const std::size_t n = s.size(), m = t.size(), width = m + 1;
-    std::vector<std::uint8_t> choice((n + 1) * width, from_none);
-    std::vector<std::int64_t> h(m + 1, 0), f(m + 1, minus_infinity);
-    std::int64_t best = 0;
-    std::size_t best_i = 0, best_j = 0;
-    const byte_table& score = byte_scores();
-    for (std::size_t i = 1; i <= n; ++i) {
-        std::int64_t diagonal = 0, e = minus_infinity, left = 0;
-        std::uint8_t* row = choice.data() + i * width;
-        const auto& scores_of_a = score[static_cast<unsigned char>(s[i - 1])];
-        for (std::size_t j = 1; j <= m; ++j) {
-            std::uint8_t c = 0;
-            const std::int64_t f_open = h[j] - open, f_extend = f[j] - extend;
-            if (f_open >= f_extend) {
-                f[j] = f_open;
-            } else {
-                f[j] = f_extend;
-                c |= column_gap_extends;
-            }
-            const std::int64_t e_open = left - open, e_extend = e - extend;
-            if (e_open >= e_extend) {
-                e = e_open;
-            } else {
-                e = e_extend;
-                c |= row_gap_extends;
-            }
-            std::int64_t here = diagonal + scores_of_a[static_cast<unsigned char>(t[j - 1])];
-            std::uint8_t from = from_match;
-            if (e > here) here = e, from = from_row_gap;
-            if (f[j] > here) here = f[j], from = from_column_gap;
-            if (here <= 0) here = 0, from = from_none;
-            row[j] = static_cast<std::uint8_t>(c | from);
-            diagonal = h[j];
-            h[j] = left = here;
-            if (here > best) best = here, best_i = i, best_j = j;
-        }
-    }
-    if (best <= 0) return {};
-    return walk_back(s, t, best, best_i, best_j, [&](std::size_t i, std::size_t j) { return choice[i * width + j]; });
-}
-
-namespace {
-
-// The same walk back as the plain form's, over choices kept by anti-
-// diagonal: cell (i, j) lies on anti-diagonal i + j, at row i's place in
+// The walk back over choices kept by anti-diagonal: cell (i, j) lies on anti-diagonal i + j, at row i's place in
 // it. No cell depends on another of its own anti-diagonal, so a whole one
 // is worked out at a time, in vector lanes (see antidiagonal_cells).
 constexpr std::int32_t minus_infinity_32 = -(std::int32_t{1} << 29);
+// Classes to a row of the table of class scores: a power of two.
+constexpr int class_row = 32;
+static_assert(class_row >= letter_classes);
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define PAIRHUNT_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
@@ -169,7 +73,7 @@ void antidiagonal_cells(std::int32_t lo, std::int32_t hi, std::int32_t k, std::i
                         std::int32_t* __restrict row_best, std::int32_t* __restrict row_best_j) {
     for (std::int32_t i = lo; i <= hi; ++i) {
         // s[i - 1] against t[k - i - 1], which is t reversed at m - k + i.
-        const std::int32_t score = scores[s_class[i - 1] * 32 + t_class_reversed[m - k + i]];
+        const std::int32_t score = scores[s_class[i - 1] * class_row + t_class_reversed[m - k + i]];
         const std::int32_t f_open = h1[i - 1] - open, f_extend = f1[i - 1] - extend;
         const bool column_extends = f_extend > f_open;
         const std::int32_t column = column_extends ? f_extend : f_open;
@@ -192,13 +96,13 @@ void antidiagonal_cells(std::int32_t lo, std::int32_t hi, std::int32_t k, std::i
     }
 }
 
-// BLOSUM62 over letter classes (other_class scores 0), 32 to a
-// row.
-const std::array<std::int32_t, 32 * 32>& class_scores() {
-    static const std::array<std::int32_t, 32 * 32> table = [] {
-        std::array<std::int32_t, 32 * 32> t{};
-        for (int a = 0; a < 26; ++a)
-            for (int b = 0; b < 26; ++b) t[static_cast<std::size_t>(a * 32 + b)] = blosum62[a][b];
+// BLOSUM62 over letter classes, class_row to a row: the letters' classes
+// hold their scores, other_class and the rest of a row 0.
+const std::array<std::int32_t, class_row * class_row>& class_scores() {
+    static const std::array<std::int32_t, class_row * class_row> table = [] {
+        std::array<std::int32_t, class_row * class_row> t{};
+        for (int a = 0; a < other_class; ++a)
+            for (int b = 0; b < other_class; ++b) t[static_cast<std::size_t>(a * class_row + b)] = blosum62[a][b];
         return t;
     }();
     return table;
@@ -218,7 +122,7 @@ pair_classes classes_of(std::string_view s, std::string_view t) {
 }
 
 gapped_alignment align_by_antidiagonals(std::string_view s, std::string_view t, const gap_costs& costs) {
-    const auto open = static_cast<std::int32_t>(costs.open + costs.extend), extend = static_cast<std::int32_t>(costs.extend);
+    const std::int32_t open = costs.first(), extend = costs.extend;
     const auto n = static_cast<std::int32_t>(s.size()), m = static_cast<std::int32_t>(t.size());
     gapped_alignment out;
     if (n == 0 || m == 0) return out;
@@ -323,10 +227,10 @@ void antidiagonal_paths(std::int32_t lo, std::int32_t hi, std::int32_t k, std::i
         // path (score 0), one that begins here.
         const bool begins = diagonal[score_field] == 0;
         std::int32_t match[path_fields];
-        match[score_field] = diagonal[score_field] + scores[a * 32 + b];
+        match[score_field] = diagonal[score_field] + scores[a * class_row + b];
         match[s_begin_field] = begins ? i - 1 : diagonal[s_begin_field];
         match[t_begin_field] = begins ? k - i - 1 : diagonal[t_begin_field];
-        match[identical_field] = (begins ? 0 : diagonal[identical_field]) + (((a == b) & (a < 26)) ? 1 : 0);
+        match[identical_field] = (begins ? 0 : diagonal[identical_field]) + (((a == b) & (a < other_class)) ? 1 : 0);
         match[pairs_field] = (begins ? 0 : diagonal[pairs_field]) + 1;
         match[opens_field] = begins ? 0 : diagonal[opens_field];
         // A match column first, then a gap in s, then one in t; nothing
@@ -351,7 +255,7 @@ void antidiagonal_paths(std::int32_t lo, std::int32_t hi, std::int32_t k, std::i
 }
 
 gapped_alignment align_in_linear_memory(std::string_view s, std::string_view t, const gap_costs& costs) {
-    const auto open = static_cast<std::int32_t>(costs.open + costs.extend), extend = static_cast<std::int32_t>(costs.extend);
+    const std::int32_t open = costs.first(), extend = costs.extend;
     const auto n = static_cast<std::int32_t>(s.size()), m = static_cast<std::int32_t>(t.size());
     gapped_alignment out;
     if (n == 0 || m == 0) return out;

@@ -162,9 +162,10 @@ error compare(const run_options& opt, const kernel_info& kernel, std::FILE* out)
     if (error e = read_inputs(opt, in)) return e;
     const bool gapped = opt.gapped.mode != gapped_mode::off;
     const report_context context{in.first, in.second, mld, in.second_file.residues, gapped, opt.gapped.costs};
-    if (gapped && opt.format != report_format::report &&
-        (opt.gapped.costs.open != 11 || opt.gapped.costs.extend != 1))
-        say("warning: bit scores and E-values take the published statistics of gap costs 11 and 1");
+    if (gapped && opt.format != report_format::report && !published_gapped_blosum62(opt.gapped.costs))
+        say("warning: no statistics are published for gap costs " + std::to_string(opt.gapped.costs.open) + " and " +
+            std::to_string(opt.gapped.costs.extend) + "; bit scores and E-values take those of " +
+            std::to_string(default_gap_open) + " and " + std::to_string(default_gap_extend));
     sweep_options so = sweep_settings(opt, context, out);
     if (opt.as_part) {
         if (error e = write_to(out, provenance(opt, mld, in))) return e;

@@ -76,10 +76,19 @@ std::int64_t gapped_score(const gapped_query& q, std::string_view t, const gap_c
     target = mapped(t);
     // The striped scorer holds the gap costs in its lanes' own width, and
     // costs past that width's range wrap around without a saturation flag:
-    // costs that 8-bit lanes cannot hold start at 16 bits.
-    const int first = costs.open + costs.extend, size = static_cast<int>(target.size());
-    parasail_result_t* r = first <= INT8_MAX ? parasail_sw_striped_profile_sat(q->profile, target.data(), size, first, costs.extend)
-                                             : parasail_sw_striped_profile_16(q->profile, target.data(), size, first, costs.extend);
+    // costs that 8-bit lanes cannot hold start at 16 bits (and go on to 32
+    // bits when those saturate, as the 8-bit start does).
+    const int first = costs.first(), size = static_cast<int>(target.size());
+    parasail_result_t* r = nullptr;
+    if (first <= INT8_MAX) {
+        r = parasail_sw_striped_profile_sat(q->profile, target.data(), size, first, costs.extend);
+    } else {
+        r = parasail_sw_striped_profile_16(q->profile, target.data(), size, first, costs.extend);
+        if (r && parasail_result_is_saturated(r)) {
+            parasail_result_free(r);
+            r = parasail_sw_striped_profile_32(q->profile, target.data(), size, first, costs.extend);
+        }
+    }
     const bool exact = r && !parasail_result_is_saturated(r);
     const std::int64_t score = exact ? parasail_result_get_score(r) : gotoh_score(q->original, t, costs);
     if (r) parasail_result_free(r);

@@ -1,9 +1,8 @@
 // The gapped score: exact local alignment (Smith-Waterman) with affine
 // gaps over BLOSUM62, and what an alignment that reaches it holds.
 //
-// A gap of length k costs open + k * extend (BLAST's convention: 11 and 1
-// by default). Letters score by BLOSUM62 whatever their case; every other
-// byte scores 0 against everything, as in the diagonal score.
+// Letters score by BLOSUM62 whatever their case; every other byte scores
+// 0 against everything, as in the diagonal score.
 #pragma once
 
 #include <cstddef>
@@ -11,22 +10,18 @@
 #include <memory>
 #include <string_view>
 
-struct gap_costs {
-    std::int32_t open = 11, extend = 1;
-};
-// The most either cost may be: a first gap position then costs at most
-// twice this, which every scorer's lanes hold from 16 bits on.
-constexpr std::int32_t most_gap_cost = 1000;
-static_assert(2 * most_gap_cost <= INT16_MAX, "gap costs overflow 16-bit lanes");
+#include "gap_costs.h"
 
 // Whether and how a search ranks by gapped scores (see gapped_search.h):
 // not at all, by aligning each query's candidates (see gapped_search.h), or by
 // aligning every pair.
 enum class gapped_mode { off, candidates, all };
 
+constexpr std::size_t default_candidates = 20;
+
 struct gapped_settings {
     gapped_mode mode = gapped_mode::off;
-    std::size_t candidates = 20;  // targets by a shared segment aligned per query
+    std::size_t candidates = default_candidates;  // targets by a shared segment aligned per query
     gap_costs costs;
 };
 
@@ -47,26 +42,24 @@ struct gapped_alignment {
     std::int64_t mismatches = 0;  // aligned pairs that are not
     std::int64_t gap_opens = 0;   // runs of gap positions
 };
-// Up to traceback_cells cells (16 MiB of choices by default: two 4,096-
-// residue proteins), by a pass that keeps each cell's choice in a byte and
-// a walk back from the best one; past that, in memory linear in t's
-// length, each cell carrying the counts of its path, so that a thread
-// aligning long proteins needs little memory. Both give the same
-// alignment.
+// Up to traceback_cells cells of the (n + 1) x (m + 1) matrix (16 Mi
+// choices by default: two proteins of 4,095 residues), by a pass that
+// keeps each cell's choice in a byte and a walk back from the best one;
+// past that, in memory linear in s's length, each cell carrying the counts
+// of its path, so that a thread aligning long proteins needs little
+// memory. Both give the same alignment.
 constexpr std::size_t default_traceback_cells = std::size_t{1} << 24;
 gapped_alignment align_gapped(std::string_view s, std::string_view t, const gap_costs& costs,
                               std::size_t traceback_cells = default_traceback_cells);
-// The plain form of the same alignment, a cell at a time in the order rows
-// of s, then columns of t, each cell's choice kept in a byte; align_gapped
-// keeps them by anti-diagonal and works a whole one at a time.
-gapped_alignment align_gapped_plain(std::string_view s, std::string_view t, const gap_costs& costs);
 
 // A query prepared for scoring many targets with the vector scorer.
 struct gapped_query_data;
 using gapped_query = std::shared_ptr<const gapped_query_data>;
 gapped_query prepare_gapped_query(std::string_view s);
-// The Smith-Waterman score of the prepared query against t: striped vector
-// scoring in 8-bit lanes, then 16-bit ones when those saturate, and the
-// plain scorer when those do too, or when gaps cost no more to open than
-// to extend. Equal to gotoh_score.
+// The Smith-Waterman score of the prepared query against t: parasail's
+// striped scoring in 8-bit lanes (when the first gap position costs at
+// most 127, which they hold), then 16-bit ones when those saturate (they
+// hold scores up to about 65,000), then 32-bit ones; the plain scorer
+// when those saturate too, or when gaps cost no more to open than to
+// extend. Equal to gotoh_score.
 std::int64_t gapped_score(const gapped_query& q, std::string_view t, const gap_costs& costs);

@@ -18,7 +18,7 @@ struct gapped_scorer {
 
     bool batched() const {
         return kernel.local && static_cast<std::int64_t>(query.size()) <= batch_length_limit && !query.empty() &&
-               costs.open + costs.extend <= 255;
+               costs.first() <= UINT8_MAX;
     }
 
     // A batch costs its widest target in every one of its lanes, full or
@@ -38,7 +38,7 @@ struct gapped_scorer {
         v.n = static_cast<std::int64_t>(query.size());
         v.t_cols = columns;
         v.width = width;
-        v.open = static_cast<std::uint8_t>(costs.open);
+        v.first_gap = static_cast<std::uint8_t>(costs.first());
         v.extend = static_cast<std::uint8_t>(costs.extend);
         v.floor = floor;
         v.live = live;

@@ -148,10 +148,10 @@ struct batch_scratch_plan {
 // What a local-alignment batch kernel sees of one query and up to
 // batch_lanes targets, laid out as for a batch kernel (q_rows, t_cols,
 // width as in batch_view). Each lane's Smith-Waterman score with affine
-// gaps (a gap of k positions costs open + k * extend) is computed in
-// 8-bit saturating lanes: a lane whose score reaches
+// gaps (a gap's first position costs first_gap, each further one extend)
+// is computed in 8-bit saturating lanes: a lane whose score reaches
 // local_batch_saturated may have saturated, and its score is then only a
-// lower bound. open + extend is at most 255.
+// lower bound.
 //
 // The kernel may stop once no lane of live can reach floor: a lane's score
 // is then exact when it is floor or more, and below floor (as its true
@@ -163,7 +163,7 @@ struct local_batch_view {
     std::int64_t n;
     const std::uint8_t* t_cols;     // 64-byte aligned
     std::int64_t width;             // the longest target
-    std::uint8_t open, extend;
+    std::uint8_t first_gap, extend;
     std::int64_t floor;             // no_floor: every lane is finished
     std::uint64_t live;             // bit j: lane j's score matters
     std::uint8_t* scratch;          // 64-byte aligned, local_scratch_bytes(n, width)

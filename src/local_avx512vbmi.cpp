@@ -80,7 +80,7 @@ void local_batch_avx512vbmi(const local_batch_view& v) {
         floor32 = _mm512_set1_epi32(static_cast<std::int32_t>(v.floor < INT32_MAX ? v.floor : INT32_MAX));
     }
     const __m512i bias = _mm512_set1_epi8(static_cast<char>(score_bias));
-    const __m512i open = _mm512_set1_epi8(static_cast<char>(v.open + v.extend));
+    const __m512i open = _mm512_set1_epi8(static_cast<char>(v.first_gap));
     const __m512i extend = _mm512_set1_epi8(static_cast<char>(v.extend));
     __m512i best = zero;
     for (std::int64_t j = 0; j < width; ++j) {

@@ -137,17 +137,19 @@ const option_def options[] = {
      [](const option_def&, const std::string&, run_options& opt) { return gapped_mode_of(gapped_mode::candidates, opt); }},
     {"--gapped=all", nullptr, nullptr, comparing, "the same, aligning every pair the length limit admits (exact)",
      [](const option_def&, const std::string&, run_options& opt) { return gapped_mode_of(gapped_mode::all, opt); }},
-    {"--candidates", nullptr, "K", comparing, "with --gapped: the targets by a shared segment aligned per query (default 20)",
+    {"--candidates", nullptr, "K", comparing,
+     "with --gapped: the targets by a shared segment aligned per query (default " + std::to_string(default_candidates) + ")",
      [](const option_def& self, const std::string& v, run_options& opt) {
          opt.candidates_given = true;
          return whole(self, v, 1, most_top, opt.gapped.candidates);
      }},
-    {"--gap-open", nullptr, "O", comparing, "with --gapped: what opening a gap costs (default 11)",
+    {"--gap-open", nullptr, "O", comparing, "with --gapped: what opening a gap costs (default " + std::to_string(default_gap_open) + ")",
      [](const option_def& self, const std::string& v, run_options& opt) {
          opt.gap_costs_given = true;
          return whole(self, v, 0, most_gap_cost, opt.gapped.costs.open);
      }},
-    {"--gap-extend", nullptr, "E", comparing, "with --gapped: what each gap position costs (default 1)",
+    {"--gap-extend", nullptr, "E", comparing,
+     "with --gapped: what each gap position costs (default " + std::to_string(default_gap_extend) + ")",
      [](const option_def& self, const std::string& v, run_options& opt) {
          opt.gap_costs_given = true;
          return whole(self, v, 1, most_gap_cost, opt.gapped.costs.extend);

@@ -52,7 +52,7 @@ struct report_context {
 };
 // The statistics a context's scores take.
 inline const karlin_params& statistics_of(const report_context& c) {
-    return c.gapped ? gapped_blosum62_11_1 : ungapped_blosum62;
+    return c.gapped ? gapped_blosum62(c.costs) : ungapped_blosum62;
 }
 
 // What a tabular line says of a hit. The stretches are 0-based and

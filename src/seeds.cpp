@@ -253,31 +253,3 @@ void best_segments(const seed_index& index, const genome& g, std::string_view qu
     w.touched.clear();
     take_best(found, want, out);
 }
-
-void best_segments_plain(const genome& g, std::string_view query, std::int32_t mld, std::size_t want,
-                         std::vector<best_match>& out) {
-    out.clear();
-    const auto n = static_cast<std::int64_t>(query.size());
-    std::vector<std::int64_t> query_word(query.size(), -1);
-    each_word(query, [&](std::size_t i, std::uint32_t word) { query_word[i] = word; });
-    std::vector<best_match> found;
-    for (std::size_t k = 0; k < genome_size(g); ++k) {
-        const std::string_view t = genome_seq(g, k);
-        const auto m = static_cast<std::int64_t>(t.size());
-        if (!comparable_lengths(n, m, mld)) continue;
-        std::vector<std::int64_t> target_word(t.size(), -1);
-        each_word(t, [&](std::size_t j, std::uint32_t word) { target_word[j] = word; });
-        std::int64_t best = 0;
-        for (std::int64_t d = -n; d <= m; ++d) {  // t[j] against query[j - d]
-            std::int64_t reached = -1;
-            for (std::int64_t i = std::max<std::int64_t>(0, -d); i < n && i + d < m; ++i) {
-                if (query_word[i] < 0 || query_word[i] != target_word[i + d] || i < reached) continue;
-                const segment s = extend(query, t, i, i + d);
-                reached = s.end;
-                best = std::max(best, s.score);
-            }
-        }
-        if (best > 0) found.push_back({static_cast<long long>(k), best});
-    }
-    take_best(found, want, out);
-}

@@ -89,7 +89,3 @@ struct seed_scratch {
 void best_segments(const seed_index& index, const genome& g, std::string_view query, std::int32_t mld,
                    std::size_t want, seed_scratch& w, std::vector<best_match>& out);
 
-// The plain form, which the tests hold best_segments to: every shared word
-// extended, targets in index order.
-void best_segments_plain(const genome& g, std::string_view query, std::int32_t mld, std::size_t want,
-                         std::vector<best_match>& out);

@@ -29,7 +29,9 @@ for args in "genome_a.txt genome_b.txt 20" "--fasta --format tsv --header genome
     cmp "$tmp/packaged" "$tmp/built" || { echo "the packaged binary prints otherwise: $args"; exit 1; }
 done
 "$root/usr/bin/pairhunt" --version | grep -q "^pairhunt "
-lintian --no-tag-display-limit "$deb" >"$tmp/lintian" 2>&1 || true
+# lintian leaves files of its own in TMPDIR: give it the scratch directory.
+mkdir "$tmp/lintian-tmp"
+TMPDIR=$tmp/lintian-tmp lintian --no-tag-display-limit "$deb" >"$tmp/lintian" 2>&1 || true
 if grep -q "^E:" "$tmp/lintian"; then
     cat "$tmp/lintian"
     exit 1

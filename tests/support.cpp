@@ -1,10 +1,17 @@
 #include "support.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "diagonal_score.h"
 #include "search.h"
+#include "seeds.h"
+#include "traceback.h"
 
 namespace {
+
+// Far below any score, yet safe to subtract gap costs from.
+constexpr std::int64_t minus_infinity_64 = std::numeric_limits<std::int64_t>::min() / 4;
 
 template <typename Strings>
 genome genome_from(const Strings& seqs) {
@@ -87,7 +94,7 @@ std::vector<std::int64_t> score_batch_as_given(const kernel_info& k, std::string
 }
 
 void set_up_local_batch(local_batch_setup& b, std::string_view s, const std::vector<std::string_view>& targets,
-                        std::uint8_t open, std::uint8_t extend, std::int64_t floor, std::uint64_t live) {
+                        const gap_costs& costs, std::int64_t floor, std::uint64_t live) {
     std::int64_t width = 0;
     for (std::string_view t : targets) width = std::max<std::int64_t>(width, static_cast<std::int64_t>(t.size()));
     b.v = local_batch_view{};
@@ -97,8 +104,8 @@ void set_up_local_batch(local_batch_setup& b, std::string_view s, const std::vec
     build_target_columns(targets.data(), targets.size(), width, cols);
     b.v.t_cols = cols;
     b.v.width = width;
-    b.v.open = open;
-    b.v.extend = extend;
+    b.v.first_gap = static_cast<std::uint8_t>(costs.first());
+    b.v.extend = static_cast<std::uint8_t>(costs.extend);
     b.v.floor = floor;
     b.v.live = live;
     b.v.scratch = aligned_bytes(b.scratch, static_cast<std::size_t>(local_scratch_bytes(b.v.n, width)) + 64);
@@ -106,12 +113,55 @@ void set_up_local_batch(local_batch_setup& b, std::string_view s, const std::vec
 }
 
 std::vector<std::int32_t> local_scores_as_given(const kernel_info& k, std::string_view s,
-                                                const std::vector<std::string_view>& targets, std::uint8_t open,
-                                                std::uint8_t extend, std::int64_t floor, std::uint64_t live) {
+                                                const std::vector<std::string_view>& targets, const gap_costs& costs,
+                                                std::int64_t floor, std::uint64_t live) {
     local_batch_setup b;
-    set_up_local_batch(b, s, targets, open, extend, floor, live);
+    set_up_local_batch(b, s, targets, costs, floor, live);
     k.local(b.v);
     return std::vector<std::int32_t>(b.best, b.best + targets.size());
+}
+
+gapped_alignment align_gapped_plain(std::string_view s, std::string_view t, const gap_costs& costs) {
+    const std::int64_t open = costs.first(), extend = costs.extend;
+    const std::size_t n = s.size(), m = t.size(), width = m + 1;
+    std::vector<std::uint8_t> choice((n + 1) * width, from_none);
+    std::vector<std::int64_t> h(m + 1, 0), f(m + 1, minus_infinity_64);
+    std::int64_t best = 0;
+    std::size_t best_i = 0, best_j = 0;
+    const byte_table& score = byte_scores();
+    for (std::size_t i = 1; i <= n; ++i) {
+        std::int64_t diagonal = 0, e = minus_infinity_64, left = 0;
+        std::uint8_t* row = choice.data() + i * width;
+        const auto& scores_of_a = score[static_cast<unsigned char>(s[i - 1])];
+        for (std::size_t j = 1; j <= m; ++j) {
+            std::uint8_t c = 0;
+            const std::int64_t f_open = h[j] - open, f_extend = f[j] - extend;
+            if (f_open >= f_extend) {
+                f[j] = f_open;
+            } else {
+                f[j] = f_extend;
+                c |= column_gap_extends;
+            }
+            const std::int64_t e_open = left - open, e_extend = e - extend;
+            if (e_open >= e_extend) {
+                e = e_open;
+            } else {
+                e = e_extend;
+                c |= row_gap_extends;
+            }
+            std::int64_t here = diagonal + scores_of_a[static_cast<unsigned char>(t[j - 1])];
+            std::uint8_t from = from_match;
+            if (e > here) here = e, from = from_row_gap;
+            if (f[j] > here) here = f[j], from = from_column_gap;
+            if (here <= 0) here = 0, from = from_none;
+            row[j] = static_cast<std::uint8_t>(c | from);
+            diagonal = h[j];
+            h[j] = left = here;
+            if (here > best) best = here, best_i = i, best_j = j;
+        }
+    }
+    if (best <= 0) return {};
+    return walk_back(s, t, best, best_i, best_j, [&](std::size_t i, std::size_t j) { return choice[i * width + j]; });
 }
 
 std::vector<best_match> brute_top(const std::vector<std::int64_t>& scores, std::size_t top) {
@@ -121,4 +171,68 @@ std::vector<best_match> brute_top(const std::vector<std::int64_t>& scores, std::
     std::stable_sort(all.begin(), all.end(), [](const best_match& a, const best_match& b) { return a.score > b.score; });
     if (all.size() > top) all.resize(top);
     return all;
+}
+
+namespace {
+
+// Whether s[i..i+4] and t[j..j+4] are the same five standard amino acids,
+// case ignored.
+bool shared_word(std::string_view s, std::size_t i, std::string_view t, std::size_t j) {
+    static const std::string standard = "ACDEFGHIKLMNPQRSTVWY";
+    if (i + seed_letters > s.size() || j + seed_letters > t.size()) return false;
+    for (std::size_t k = 0; k < seed_letters; ++k) {
+        const char a = static_cast<char>(s[i + k] & ~0x20), b = static_cast<char>(t[j + k] & ~0x20);
+        if (a != b || standard.find(a) == std::string::npos) return false;
+    }
+    return true;
+}
+
+// The segment grown from the shared word at s[i], t[j], both ways, each way
+// until its running sum falls seed_drop_off below its best: its score, and
+// the query position after its end.
+std::pair<std::int64_t, std::size_t> grown(std::string_view s, std::string_view t, std::size_t i, std::size_t j) {
+    auto at = [&](std::size_t a, std::size_t b) {
+        return std::int64_t{byte_score(static_cast<unsigned char>(s[a]), static_cast<unsigned char>(t[b]))};
+    };
+    std::int64_t score = 0;
+    for (std::size_t k = 0; k < seed_letters; ++k) score += at(i + k, j + k);
+    std::int64_t run = 0, right = 0;
+    std::size_t end = i + seed_letters;
+    for (std::size_t k = seed_letters; i + k < s.size() && j + k < t.size() && run >= right - seed_drop_off; ++k) {
+        run += at(i + k, j + k);
+        if (run > right) right = run, end = i + k + 1;
+    }
+    std::int64_t left = 0;
+    run = 0;
+    for (std::size_t k = 1; k <= i && k <= j && run >= left - seed_drop_off; ++k) {
+        run += at(i - k, j - k);
+        left = std::max(left, run);
+    }
+    return {score + left + right, end};
+}
+
+}  // namespace
+
+void best_segments_plain(const genome& g, std::string_view query, std::int32_t mld, std::size_t want,
+                         std::vector<best_match>& out) {
+    std::vector<std::int64_t> best(genome_size(g), no_score);
+    const auto n = static_cast<std::int64_t>(query.size());
+    for (std::size_t k = 0; k < genome_size(g); ++k) {
+        const std::string_view t = genome_seq(g, k);
+        const auto m = static_cast<std::int64_t>(t.size());
+        if (!comparable_lengths(n, m, mld)) continue;
+        std::int64_t top = 0;
+        for (std::int64_t d = -n; d <= m; ++d) {  // t[i + d] against query[i]
+            std::size_t reached = 0;
+            for (std::int64_t i = std::max<std::int64_t>(0, -d); i < n && i + d < m; ++i) {
+                const auto qi = static_cast<std::size_t>(i), tj = static_cast<std::size_t>(i + d);
+                if (qi < reached || !shared_word(query, qi, t, tj)) continue;
+                const auto [score, end] = grown(query, t, qi, tj);
+                reached = end;
+                top = std::max(top, score);
+            }
+        }
+        if (top > 0) best[k] = top;
+    }
+    out = brute_top(best, want);
 }

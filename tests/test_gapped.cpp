@@ -62,7 +62,8 @@ struct gapped_case {
 
 // Random pairs over every byte value and over protein letters, lengths
 // around the vector widths, homologs with indels, and runs long enough to
-// saturate 8-bit (past 255) and 16-bit (past 32767) lanes.
+// saturate 8-bit lanes (past 255) and the vector scorer's 16-bit ones
+// (past 65,535).
 std::vector<gapped_case> gapped_cases() {
     std::mt19937 rng(909);
     const std::string protein = "ACDEFGHIKLMNPQRSTVWYacdefghiklmnpqrstvwyBZXJOU*-";
@@ -86,12 +87,13 @@ std::vector<gapped_case> gapped_cases() {
         }
         out.push_back({s, t, blast});
     }
-    for (std::size_t n : {20u, 23u, 24u, 3000u, 3100u}) {
-        out.push_back({std::string(n, 'W'), std::string(n, 'w'), blast});  // 11 n: past 255, past 32767
+    for (std::size_t n : {20u, 23u, 24u, 3000u}) {
+        out.push_back({std::string(n, 'W'), std::string(n, 'w'), blast});  // 11 n: past 255
         std::string gappy = std::string(n / 2, 'W') + "PPP" + std::string(n - n / 2, 'W');
         out.push_back({std::string(n, 'W'), gappy, blast});
         out.push_back({std::string(n, 'W'), std::string(n, 'P'), blast});
     }
+    out.push_back({std::string(5960, 'W'), std::string(5960, 'W'), blast});  // 65,560: past 16 bits
     return out;
 }
 
@@ -161,6 +163,9 @@ TEST(Gapped, EveryGapCostGivesThePlainScore) {
                 << "open " << c.open << " extend " << c.extend << " n " << s.size() << " m " << t.size();
             ASSERT_EQ(align_gapped(s, t, c).score, expected) << "open " << c.open << " extend " << c.extend;
         }
+    // Past what 16-bit lanes hold, at a cost that starts them at 16 bits.
+    const std::string w(5960, 'W');
+    EXPECT_EQ(gapped_score(prepare_gapped_query(w), w, gap_costs{200, 1}), 11 * 5960);
 }
 
 // A kernel's local-alignment batch path against the plain scorer: lanes of
@@ -208,8 +213,7 @@ TEST_P(LocalBatch, EqualsThePlainScorerBelowSaturationAndTheFloor) {
             // Half the lanes live, in the rounds with a floor and an odd number.
             const std::uint64_t live = floor != no_floor && round % 2 ? 0x5555555555555555 : ~std::uint64_t{0};
             const std::vector<std::int32_t> got =
-                local_scores_as_given(kernel(), s, views, static_cast<std::uint8_t>(costs.open),
-                                      static_cast<std::uint8_t>(costs.extend), floor, live);
+                local_scores_as_given(kernel(), s, views, costs, floor, live);
             for (std::size_t j = 0; j < targets.size(); ++j) {
                 const std::string where = "round " + std::to_string(round) + " lane " + std::to_string(j) + " floor " +
                                           std::to_string(floor) + " n " + std::to_string(s.size()) + " m " +
@@ -232,7 +236,7 @@ TEST_P(LocalBatch, EqualsThePlainScorerBelowSaturationAndTheFloor) {
     // 0, not less.
     const std::string s(10, 'W'), t = std::string(150, 'A') + s;
     const std::int64_t expected = gotoh_score(s, t, gap_costs{});
-    EXPECT_EQ(local_scores_as_given(kernel(), s, {t}, 11, 1, expected).at(0), expected);
+    EXPECT_EQ(local_scores_as_given(kernel(), s, {t}, gap_costs{}, expected).at(0), expected);
     EXPECT_GT(exact, 1000);
     EXPECT_GT(saturated, 5);
     EXPECT_GT(below_floor, 100);  // lanes left unfinished
@@ -244,11 +248,10 @@ TEST_P(LocalBatch, TakesEveryGapCostItsLanesHold) {
     if (!kernel().local) GTEST_SKIP() << kernel().name << " has no local-alignment batch path";
     const auto pairs = pairs_for_gap_costs();
     for (const gap_costs& c : gap_cost_edges()) {
-        if (c.open + c.extend > 255) continue;
+        if (c.first() > 255) continue;
         for (const auto& [s, t] : pairs) {
             const std::int64_t expected = gotoh_score(s, t, c);
-            const std::int32_t got = local_scores_as_given(kernel(), s, {t}, static_cast<std::uint8_t>(c.open),
-                                                           static_cast<std::uint8_t>(c.extend)).at(0);
+            const std::int32_t got = local_scores_as_given(kernel(), s, {t}, c).at(0);
             if (expected < local_batch_saturated) {
                 ASSERT_EQ(got, expected) << "open " << c.open << " extend " << c.extend << " n " << s.size();
             } else {

@@ -157,9 +157,17 @@ TEST(Output, GappedColumnsOnSmallFixtures) {
                    "pairhunt: --candidates has no effect with --gapped=all, which aligns every pair\r\n");
     expect_refused(dir.path(), {"q", "t", "100", "--gapped", "--gap-extend", "0"},
                    "pairhunt: --gap-extend takes a whole number from 1 to 1000, not '0'\r\n");
-    // Statistics are published for 11 and 1 only: other costs say so.
-    const cli_result other = run_cli(dir.path(), {"q", "t", "100", "--gapped", "--gap-open", "10", "--format", "tsv"});
-    EXPECT_EQ(other.err, "pairhunt: warning: bit scores and E-values take the published statistics of gap costs 11 and 1\r\n");
+    // Costs with published statistics take theirs (10 and 1: lambda 0.243,
+    // K 0.024; one gap of two, 110 - 12); other costs take those of 11 and
+    // 1, and say so.
+    const cli_result published = run_cli(dir.path(), {"q", "t", "100", "--gapped", "--gap-open", "10", "--format", "tsv"});
+    EXPECT_EQ(published.out, "w10\tw5p2w5\t98\t10\t12\t1\t10\t1\t12\t12\t83.3\t0\t1\t39.7\t1.31e-10\n");
+    EXPECT_EQ(published.err, "");
+    const cli_result other = run_cli(dir.path(), {"q", "t", "100", "--gapped", "--gap-open", "5", "--format", "tsv"});
+    EXPECT_EQ(other.out, "w10\tw5p2w5\t103\t10\t12\t1\t10\t1\t12\t12\t83.3\t0\t1\t44.3\t5.60e-12\n");
+    EXPECT_EQ(other.err,
+              "pairhunt: warning: no statistics are published for gap costs 5 and 1; bit scores and E-values take those "
+              "of 11 and 1\r\n");
 }
 
 // Gap costs past what 8-bit lanes hold give the true score, and a gapped

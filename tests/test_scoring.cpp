@@ -216,11 +216,11 @@ TEST(Statistics, LambdaSolvesTheBackgroundEquation) {
     double frequencies = 0;
     for (double p : background_frequencies) frequencies += p;
     EXPECT_NEAR(frequencies, 1.0, 1e-9);
-    EXPECT_NEAR(sum(karlin_lambda), 1.0, 1e-4);
+    EXPECT_NEAR(sum(ungapped_blosum62.lambda), 1.0, 1e-4);
     // The root itself, by bisection, to the four places published.
     double lo = 0.1, hi = 1.0;
     for (int i = 0; i < 60; ++i) (sum((lo + hi) / 2) > 1 ? hi : lo) = (lo + hi) / 2;
-    EXPECT_NEAR(lo, karlin_lambda, 5e-5);
+    EXPECT_NEAR(lo, ungapped_blosum62.lambda, 5e-5);
 }
 
 TEST(Statistics, BitScoreAndEValue) {
