@@ -1,10 +1,10 @@
-// Throughput of the alignment that reported gapped hits get (the walk back
-// included; in linear memory, as long pairs get it; the plain form) and of
-// the plain and vector gapped scorers, on homologous
-// protein pairs: a random protein and a copy of it with a substitution
-// every fifth residue and an indel every fiftieth; and of the best
-// kernel's local-alignment batch path, on a query and 64 unrelated targets
-// of the same length. Counter: GCUPS (cells of the full matrices a second).
+// Throughput, at every level, of the alignment that reported gapped hits
+// get (the walk back included; in linear memory, as long pairs get it) and
+// of the vector gapped scorer, on homologous protein pairs: a random
+// protein and a copy of it with a substitution every fifth residue and an
+// indel every fiftieth; of the plain forms; and of a level's local-
+// alignment batch path, on a query and 64 unrelated targets of the same
+// length. Counter: GCUPS (cells of the full matrices a second).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -29,38 +29,40 @@ std::string mutated(std::mt19937& rng, const std::string& s) {
 }
 
 template <typename Run>
-void bm_pair(benchmark::State& state, Run run) {
+void bm_pair(benchmark::State& state, const kernel_info* level, Run run) {
+    if (!kernel_supported(*level)) {
+        state.SkipWithError("this CPU cannot run this level");
+        return;
+    }
     std::mt19937 rng(7);
     const std::string s = random_protein(rng, static_cast<std::size_t>(state.range(0)));
     const std::string t = mutated(rng, s);
     const gap_costs costs;
-    for (auto _ : state) benchmark::DoNotOptimize(run(s, t, costs));
+    for (auto _ : state) benchmark::DoNotOptimize(run(s, t, costs, *level));
     state.counters["GCUPS"] = benchmark::Counter(static_cast<double>(s.size() * t.size()) * 1e-9,
                                                  benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void bm_align(benchmark::State& state) {
-    bm_pair(state, [](const std::string& s, const std::string& t, const gap_costs& c) { return align_gapped(s, t, c).score; });
-}
-void bm_align_linear_memory(benchmark::State& state) {
-    bm_pair(state, [](const std::string& s, const std::string& t, const gap_costs& c) { return align_gapped(s, t, c, 0).score; });
-}
-void bm_align_plain(benchmark::State& state) {
-    bm_pair(state, [](const std::string& s, const std::string& t, const gap_costs& c) { return align_gapped_plain(s, t, c).score; });
-}
-void bm_plain_score(benchmark::State& state) {
-    bm_pair(state, [](const std::string& s, const std::string& t, const gap_costs& c) { return gotoh_score(s, t, c); });
-}
-void bm_vector_score(benchmark::State& state) {
-    bm_pair(state, [](const std::string& s, const std::string& t, const gap_costs& c) {
-        return gapped_score(prepare_gapped_query(s), t, c);
-    });
-}
+using pair_run = std::int64_t (*)(const std::string&, const std::string&, const gap_costs&, const kernel_info&);
 
-void bm_local_batch(benchmark::State& state) {
-    const kernel_info& k = best_kernel();
-    if (!k.local) {
-        state.SkipWithError("the best kernel has no local-alignment batch path");
+const pair_run align = [](const std::string& s, const std::string& t, const gap_costs& c, const kernel_info& k) {
+    return align_gapped(s, t, c, k).score;
+};
+const pair_run align_linear_memory = [](const std::string& s, const std::string& t, const gap_costs& c,
+                                        const kernel_info& k) { return align_gapped(s, t, c, k, 0).score; };
+const pair_run align_plain = [](const std::string& s, const std::string& t, const gap_costs& c, const kernel_info&) {
+    return align_gapped_plain(s, t, c).score;
+};
+const pair_run plain_score = [](const std::string& s, const std::string& t, const gap_costs& c, const kernel_info&) {
+    return gotoh_score(s, t, c);
+};
+const pair_run vector_score = [](const std::string& s, const std::string& t, const gap_costs& c, const kernel_info& k) {
+    return gapped_score(prepare_gapped_query(s, k), t, c);
+};
+
+void bm_local_batch(benchmark::State& state, const kernel_info* k) {
+    if (!kernel_supported(*k)) {
+        state.SkipWithError("this CPU cannot run this level");
         return;
     }
     std::mt19937 rng(7);
@@ -72,19 +74,34 @@ void bm_local_batch(benchmark::State& state) {
     local_batch_setup b;
     set_up_local_batch(b, s, views, gap_costs{}, no_floor, ~std::uint64_t{0});
     for (auto _ : state) {
-        k.local(b.v);
+        k->local(b.v);
         benchmark::DoNotOptimize(b.best);
     }
     state.counters["GCUPS"] = benchmark::Counter(static_cast<double>(length * length * batch_lanes) * 1e-9,
                                                  benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(bm_align)->Arg(450)->Arg(2000)->ArgName("len");
-BENCHMARK(bm_align_linear_memory)->Arg(450)->Arg(2000)->ArgName("len");
-BENCHMARK(bm_align_plain)->Arg(450)->Arg(2000)->ArgName("len");
-BENCHMARK(bm_plain_score)->Arg(450)->Arg(2000)->ArgName("len");
-BENCHMARK(bm_vector_score)->Arg(450)->Arg(2000)->ArgName("len");
-BENCHMARK(bm_local_batch)->Arg(100)->Arg(450)->Arg(2000)->ArgName("len");
+// Each family at each level: the pair runs at 450 and 2,000 residues, the
+// local batch (where a level has one) at 100, 450 and 2,000.
+const int registered = [] {
+    const std::pair<const char*, pair_run> runs[] = {{"align", align},
+                                                     {"align_linear_memory", align_linear_memory},
+                                                     {"vector_score", vector_score}};
+    for (const kernel_info& k : all_kernels()) {
+        for (const auto& [name, run] : runs)
+            benchmark::RegisterBenchmark((std::string(name) + "/" + k.name).c_str(),
+                                         [run = run, &k](benchmark::State& state) { bm_pair(state, &k, run); })
+                ->Arg(450)->Arg(2000)->ArgName("len");
+        if (k.local)
+            benchmark::RegisterBenchmark((std::string("local_batch/") + k.name).c_str(), bm_local_batch, &k)
+                ->Arg(100)->Arg(450)->Arg(2000)->ArgName("len");
+    }
+    // The plain forms, which no level changes.
+    for (const auto& [name, run] : {std::pair<const char*, pair_run>{"align_plain", align_plain}, {"plain_score", plain_score}})
+        benchmark::RegisterBenchmark(name, [run = run](benchmark::State& state) { bm_pair(state, &best_kernel(), run); })
+            ->Arg(450)->Arg(2000)->ArgName("len");
+    return 0;
+}();
 
 }  // namespace
 

@@ -36,7 +36,7 @@ trap 'rm -rf "$out"' EXIT
 head -n 50 "$q" > "$out/slice.fasta"   # the first 25 queries (one line each)
 ghz=$(build/bench/cpu_clock)
 echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), clock ${ghz} GHz (measured)"
-echo "kernels: $($bin --kernel list | tr -d '\r' | paste -sd ' ') (the first is the default)"
+echo "kernels: $($bin --kernel list | cut -f1 | paste -sd ' ') (the first is the default)"
 
 # run NAME ARGS...: prints "wall_s cpu_s peak_kib" of one run, its output kept in $out/NAME
 run() {

@@ -46,9 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     best_segments_plain(g, query, mld, want, plain);
     if (got != plain) __builtin_trap();
     for (const std::string& t : targets) {
-        const gapped_alignment a = align_gapped(query, t, costs);
-        if (a.score != gotoh_score(query, t, costs)) __builtin_trap();
-        if (!same(a, align_gapped_plain(query, t, costs)) || !same(a, align_gapped(query, t, costs, 0))) __builtin_trap();
+        const gapped_alignment plain = align_gapped_plain(query, t, costs);
+        if (plain.score != gotoh_score(query, t, costs)) __builtin_trap();
+        for (const kernel_info* level : runnable_kernels())
+            if (!same(align_gapped(query, t, costs, *level), plain) || !same(align_gapped(query, t, costs, *level, 0), plain))
+                __builtin_trap();
     }
     return 0;
 }

@@ -125,7 +125,7 @@ py::array search(const py::object& first, const py::object& second, int mld, std
             failed = take(a, "first", in.first, in.first_file);
             if (!failed) failed = take(b, "second", in.second, in.second_file);
             if (!failed) {
-                const report_context context{in.first, in.second, max_len_dif, in.second_file.residues, false, {}};
+                const report_context context{in.first, in.second, max_len_dif, in.second_file.residues, false, {}, &best_kernel()};
                 sweep_options so;
                 so.threads = opt.threads ? opt.threads : available_cpus();
                 so.top = opt.top ? opt.top : 1;

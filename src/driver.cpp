@@ -161,7 +161,7 @@ error compare(const run_options& opt, const kernel_info& kernel, std::FILE* out)
     inputs in;
     if (error e = read_inputs(opt, in)) return e;
     const bool gapped = opt.gapped.mode != gapped_mode::off;
-    const report_context context{in.first, in.second, mld, in.second_file.residues, gapped, opt.gapped.costs};
+    const report_context context{in.first, in.second, mld, in.second_file.residues, gapped, opt.gapped.costs, &kernel};
     if (gapped && opt.format != report_format::report && !published_gapped_blosum62(opt.gapped.costs))
         say("warning: no statistics are published for gap costs " + std::to_string(opt.gapped.costs.open) + " and " +
             std::to_string(opt.gapped.costs.extend) + "; bit scores and E-values take those of " +
@@ -193,9 +193,9 @@ error compare(const run_options& opt, const kernel_info& kernel, std::FILE* out)
 
 error run_options_given(const run_options& opt) {
     if (opt.kernel == "list") {
-        std::vector<std::string> names;
-        for (const kernel_info* k : runnable_kernels()) names.push_back(k->name);
-        return write_lines(names);
+        std::vector<std::string> lines;
+        for (const kernel_info* k : runnable_kernels()) lines.push_back(std::string(k->name) + '\t' + kernel_description(*k));
+        return write_lines(lines);
     }
     const kernel_info* kernel = nullptr;
     if (error e = resolve_kernel(opt.kernel, kernel)) return e;

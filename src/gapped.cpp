@@ -40,12 +40,44 @@ const parasail_matrix_t* class_matrix() {
     return matrix;
 }
 
-}  // namespace
+// parasail's striped scorer at one instruction set: its profile, and its
+// scorers of 8 bits (going on to 16 and 32 when those saturate), 16 and 32
+// bits.
+using profile_fn = parasail_profile_t* (*)(const char*, int, const parasail_matrix_t*);
+using striped_fn = parasail_result_t* (*)(const parasail_profile_t*, const char*, int, int, int);
+struct striped_scorer {
+    profile_fn profile;
+    striped_fn from_8_bits, bits_16, bits_32;
+};
 
+// The scorer of isa, or nullptr for none (and for one this build's
+// architecture has not).
+const striped_scorer* scorer_of(striped_isa isa) {
+#if defined(__x86_64__)
+    static const striped_scorer sse2{parasail_profile_create_sse_128_sat, parasail_sw_striped_profile_sse2_128_sat,
+                                     parasail_sw_striped_profile_sse2_128_16, parasail_sw_striped_profile_sse2_128_32};
+    static const striped_scorer sse41{parasail_profile_create_sse_128_sat, parasail_sw_striped_profile_sse41_128_sat,
+                                      parasail_sw_striped_profile_sse41_128_16, parasail_sw_striped_profile_sse41_128_32};
+    static const striped_scorer avx2{parasail_profile_create_avx_256_sat, parasail_sw_striped_profile_avx2_256_sat,
+                                     parasail_sw_striped_profile_avx2_256_16, parasail_sw_striped_profile_avx2_256_32};
+    if (isa == striped_isa::sse2) return &sse2;
+    if (isa == striped_isa::sse41) return &sse41;
+    if (isa == striped_isa::avx2) return &avx2;
+#elif defined(__aarch64__)
+    static const striped_scorer neon{parasail_profile_create_neon_128_sat, parasail_sw_striped_profile_neon_128_sat,
+                                     parasail_sw_striped_profile_neon_128_16, parasail_sw_striped_profile_neon_128_32};
+    if (isa == striped_isa::neon) return &neon;
+#endif
+    (void)isa;
+    return nullptr;
+}
+
+}  // namespace
 
 struct gapped_query_data {
     std::string residues;  // in the vector scorer's alphabet; the profile points into it
     std::string original;
+    const striped_scorer* scorer = nullptr;
     parasail_profile_t* profile = nullptr;
     gapped_query_data() = default;
     gapped_query_data(const gapped_query_data&) = delete;
@@ -55,18 +87,19 @@ struct gapped_query_data {
     }
 };
 
-gapped_query prepare_gapped_query(std::string_view s) {
+gapped_query prepare_gapped_query(std::string_view s, const kernel_info& level) {
     auto q = std::make_shared<gapped_query_data>();
     q->residues = mapped(s);
     q->original = std::string(s);
-    if (!q->residues.empty())
-        q->profile = parasail_profile_create_sat(q->residues.data(), static_cast<int>(q->residues.size()), class_matrix());
+    q->scorer = scorer_of(level.striped);
+    if (q->scorer && !q->residues.empty())
+        q->profile = q->scorer->profile(q->residues.data(), static_cast<int>(q->residues.size()), class_matrix());
     return q;
 }
 
 std::int64_t gapped_score(const gapped_query& q, std::string_view t, const gap_costs& costs) {
     if (q->original.empty() || t.empty()) return 0;
-    // A build of parasail without vector code for this CPU makes no profile.
+    // A level without the striped scorer makes no profile.
     if (!q->profile) return gotoh_score(q->original, t, costs);
     // The striped scorer's lazy pass over gaps in t misses some paths when
     // opening a gap costs no more than extending it (measured: 100 of 16,000
@@ -79,14 +112,15 @@ std::int64_t gapped_score(const gapped_query& q, std::string_view t, const gap_c
     // costs that 8-bit lanes cannot hold start at 16 bits (and go on to 32
     // bits when those saturate, as the 8-bit start does).
     const int first = costs.first(), size = static_cast<int>(target.size());
+    const striped_scorer& f = *q->scorer;
     parasail_result_t* r = nullptr;
     if (first <= INT8_MAX) {
-        r = parasail_sw_striped_profile_sat(q->profile, target.data(), size, first, costs.extend);
+        r = f.from_8_bits(q->profile, target.data(), size, first, costs.extend);
     } else {
-        r = parasail_sw_striped_profile_16(q->profile, target.data(), size, first, costs.extend);
+        r = f.bits_16(q->profile, target.data(), size, first, costs.extend);
         if (r && parasail_result_is_saturated(r)) {
             parasail_result_free(r);
-            r = parasail_sw_striped_profile_32(q->profile, target.data(), size, first, costs.extend);
+            r = f.bits_32(q->profile, target.data(), size, first, costs.extend);
         }
     }
     const bool exact = r && !parasail_result_is_saturated(r);

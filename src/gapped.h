@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "gap_costs.h"
+#include "kernel.h"
 
 // Whether and how a search ranks by gapped scores (see gapped_search.h):
 // not at all, by aligning each query's candidates (see gapped_search.h), or by
@@ -49,15 +50,17 @@ struct gapped_alignment {
 // of its path, so that a thread aligning long proteins needs little
 // memory. Both give the same alignment.
 constexpr std::size_t default_traceback_cells = std::size_t{1} << 24;
-gapped_alignment align_gapped(std::string_view s, std::string_view t, const gap_costs& costs,
+// Its passes over the matrix are those of the instruction-set level given.
+gapped_alignment align_gapped(std::string_view s, std::string_view t, const gap_costs& costs, const kernel_info& level,
                               std::size_t traceback_cells = default_traceback_cells);
 
 // A query prepared for scoring many targets with the vector scorer.
 struct gapped_query_data;
 using gapped_query = std::shared_ptr<const gapped_query_data>;
-gapped_query prepare_gapped_query(std::string_view s);
+// Its striped scorer is that of the level given (none: the plain scorer).
+gapped_query prepare_gapped_query(std::string_view s, const kernel_info& level);
 // The Smith-Waterman score of the prepared query against t: parasail's
-// striped scoring in 8-bit lanes (when the first gap position costs at
+// striped scoring (of the query's level) in 8-bit lanes (when the first gap position costs at
 // most 127, which they hold), then 16-bit ones when those saturate (they
 // hold scores up to about 65,000), then 32-bit ones; the plain scorer
 // when those saturate too, or when gaps cost no more to open than to

@@ -80,7 +80,7 @@ void gapped_search(const target_set& ts, const seed_index* seeds, std::string_vi
                    query_scratch& scratch, seed_scratch& seed_work,
                    std::vector<best_match>& hits, const std::function<void(std::size_t, std::int64_t)>& each) {
     hits.clear();
-    gapped_scorer scorer{*ts.kernel, g.costs, query, prepare_gapped_query(query), scratch};
+    gapped_scorer scorer{*ts.kernel, g.costs, query, prepare_gapped_query(query, *ts.kernel), scratch};
     auto floor = [&] {
         if (!prune) return no_floor;
         return hits.empty() || hits.size() < top ? least : std::max(least, hits.back().score);

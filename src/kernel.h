@@ -4,7 +4,9 @@
 // they read; nothing else calls a kernel.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -179,6 +181,50 @@ constexpr std::int64_t local_scratch_bytes(std::int64_t n, std::int64_t width) {
 using local_batch_fn = void (*)(const local_batch_view&);
 constexpr std::int32_t local_batch_saturated = 255 - biased_highest;
 
+// What an alignment pass sees of one anti-diagonal: Gotoh's recurrences
+// for local alignment, in 32-bit values, one anti-diagonal at a time (cell
+// (i, j), of s[i - 1] against t[j - 1], lies on anti-diagonal i + j, and
+// no cell depends on another of its own). Rows lo..hi of anti-diagonal k,
+// each cell from the two before it: h2 (H of k - 2) and h1, e1, f1 (H, E,
+// F of k - 1), into h0, e0, f0; by row. E is a gap in s (along the row), F
+// a gap in t (down the column); first_gap and extend are what a gap's
+// first and each further position cost. The score of cell (i, k - i) is
+// scores[a * class_row + b], a the class of s[i - 1] (s_class[i - 1]) and
+// b that of t[k - i - 1] (t_class_reversed[m - k + i]: t's classes last
+// first). row_best and row_best_j keep each row's best so far and the
+// first column that reached it; an opening wins a tie with an extension,
+// a match column one with a gap in s, and that one with a gap in t.
+//
+// The choices pass writes each cell's choices into choice[i - lo]. The
+// paths pass keeps no choices: every value is a path, path_fields fields
+// (field x of row i at x * stride + i), each state's best path carried
+// along, and row_best holds paths too.
+constexpr int class_row = 32;  // classes to a row of the class scores: a power of two
+static_assert(class_row >= letter_classes);
+// A cell's choices, in a byte: where its best path comes from (the bits of
+// from_mask), and whether the best path with a gap in s (along the row)
+// and in t (down the column) extends one.
+enum : std::uint8_t { from_none = 0, from_match = 1, from_row_gap = 2, from_column_gap = 3, from_mask = 3,
+                      row_gap_extends = 4, column_gap_extends = 8 };
+// A path's fields: its score, where it begins, its identical pairs, its
+// pairs and its gap openings. The rest of an alignment follows from these:
+// its columns are the two spans less the pairs, its mismatches the pairs
+// not identical.
+enum path_field { score_field, s_begin_field, t_begin_field, identical_field, pairs_field, opens_field, path_fields };
+struct antidiagonal_view {
+    std::int32_t lo, hi, k, m;
+    std::int32_t first_gap, extend;
+    const std::int32_t* scores;
+    const std::int32_t* s_class;
+    const std::int32_t* t_class_reversed;
+    const std::int32_t *h2, *h1, *e1, *f1;
+    std::int32_t *h0, *e0, *f0;
+    std::int32_t *row_best, *row_best_j;
+    std::uint8_t* choice;    // the choices pass
+    std::size_t stride;      // the paths pass
+};
+using antidiagonal_fn = void (*)(const antidiagonal_view&);
+
 // Instruction sets a kernel may need, as bits.
 enum : unsigned {
     isa_sse41 = 1u << 0,
@@ -189,27 +235,40 @@ enum : unsigned {
 // The instruction sets this CPU has.
 unsigned cpu_isa();
 
-// How a kernel takes its work: the plain scorer on raw bytes, a profile
-// kernel one pair at a time, or a batch kernel batch_lanes targets at once.
+// How a level takes the diagonal score's work: the plain scorer on raw
+// bytes, a profile kernel one pair at a time, or a batch kernel
+// batch_lanes targets at once.
 enum class kernel_family { plain, profile, batch };
 
+// The instruction set of parasail's striped scorer that a level uses for
+// gapped scores: none (the plain scorer), or one the level's CPUs have.
+enum class striped_isa { none, sse2, sse41, avx2, neon };
+
+// One instruction-set level: the code of every family built for it, which
+// every stage of a run takes (--kernel names a level). A family a level
+// lacks is nullptr (a local batch: each pair goes to the striped scorer).
 struct kernel_info {
     const char* name;
-    unsigned needs;        // instruction sets it requires
-    kernel_family family;
-    pair_fn pair;          // kernel_family::profile: the kernel; batch: for pairs too long for its rows
-    batch_fn batch;        // for kernel_family::batch
-    local_batch_fn local;  // local alignment of a batch, or nullptr
+    unsigned needs;                  // instruction sets it requires
+    kernel_family family;            // of the diagonal score
+    pair_fn pair;                    // kernel_family::profile: the kernel; batch: for pairs too long for its rows
+    batch_fn batch;                  // for kernel_family::batch
+    local_batch_fn local;            // local alignment of a batch, or nullptr
+    antidiagonal_fn align_choices;   // the alignment passes
+    antidiagonal_fn align_paths;
+    striped_isa striped;
 };
 
-// Every kernel this build has, best first: the first one a CPU runs is its
-// default. The plain scorer, last, runs anywhere.
+// Every level this build has, best first: the first one a CPU runs is its
+// default. The plain one, last, runs anywhere.
 const std::vector<kernel_info>& all_kernels();
-// Whether this CPU can run the kernel.
+// Whether this CPU can run the level.
 bool kernel_supported(const kernel_info& k);
-// The kernels this CPU runs, best first.
+// The levels this CPU runs, best first.
 std::vector<const kernel_info*> runnable_kernels();
-// The best kernel this CPU runs.
+// The best level this CPU runs.
 const kernel_info& best_kernel();
-// The kernel called name, or nullptr.
+// The level called name, or nullptr.
 const kernel_info* find_kernel(std::string_view name);
+// What a level holds, for --kernel list.
+std::string kernel_description(const kernel_info& k);

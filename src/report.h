@@ -12,6 +12,7 @@
 #include "gapped.h"
 #include "genome.h"
 #include "hits.h"
+#include "kernel.h"
 #include "stats.h"
 
 // report: one line per query and [End]; tsv: named pairs with details;
@@ -49,6 +50,7 @@ struct report_context {
     std::uint64_t second_residues;  // of the whole second genome, for E-values
     bool gapped = false;            // scores are gapped (local alignment) scores
     gap_costs costs;                // with gapped: the gap costs
+    const kernel_info* level = nullptr;  // with gapped: the level whose passes align the hits
 };
 // The statistics a context's scores take.
 inline const karlin_params& statistics_of(const report_context& c) {

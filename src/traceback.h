@@ -8,12 +8,7 @@
 
 #include "diagonal_score.h"
 #include "gapped.h"
-
-// Each cell's choices, in a byte: where its best path comes from (the bits
-// of from_mask), and whether the best path with a gap in s (along the row)
-// and in t (down the column) extends one.
-enum : std::uint8_t { from_none = 0, from_match = 1, from_row_gap = 2, from_column_gap = 3, from_mask = 3,
-                      row_gap_extends = 4, column_gap_extends = 8 };
+#include "kernel.h"
 
 // The alignment that ends at cell (best_i, best_j) of score best: the walk
 // back from it over the choices choice_at(i, j) gives, in the state of the

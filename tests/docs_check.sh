@@ -30,7 +30,7 @@ for o in $options; do
     grep -qx -- "$o" <<<"$offered" || { echo "completion does not offer $o"; exit 1; }
 done
 kernels=$(complete_words pairhunt --kernel "")
-for k in list $("$bin" --kernel list); do
+for k in list $("$bin" --kernel list | cut -f1); do
     grep -qx -- "$k" <<<"$kernels" || { echo "completion does not offer the kernel $k"; exit 1; }
 done
 [ "$(complete_words pairhunt --format "t")" = tsv ] || { echo "completion does not offer tsv"; exit 1; }

@@ -205,12 +205,14 @@ TEST(Cli, HelpVersionAndKernelListGoToStandardOutput) {
     r = run_cli(dir.path(), {"--kernel", "list"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
+    // A level a line, best first: its name, a TAB and what it holds.
     std::string expected;
-    for (const kernel_info* k : runnable_kernels()) expected += std::string(k->name) + "\n";
+    for (const kernel_info* k : runnable_kernels()) expected += std::string(k->name) + "\t" + kernel_description(*k) + "\n";
     EXPECT_EQ(r.out, expected);
-    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), best_kernel().name);
-    // Each listed name works as the shell splits it from the list.
-    const std::string script = "for k in $(" + pairhunt_command() + " --kernel list); do " + pairhunt_command() +
+    EXPECT_EQ(r.out.substr(0, r.out.find('\t')), best_kernel().name);
+    EXPECT_NE(r.out.find("scalar\tdiagonal score the plain scorer; gapped scores by the plain scorer;"), std::string::npos);
+    // Each listed name works as the shell takes it from the list.
+    const std::string script = "for k in $(" + pairhunt_command() + " --kernel list | cut -f1); do " + pairhunt_command() +
                                " --kernel $k --version >/dev/null || exit 1; done";
     EXPECT_EQ(std::system(script.c_str()), 0);
 }

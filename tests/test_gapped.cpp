@@ -22,7 +22,11 @@ std::vector<std::int64_t> fields(const gapped_alignment& a) {
     return {a.score, a.s_begin, a.s_end, a.t_begin, a.t_end, a.length, a.identical, a.mismatches, a.gap_opens};
 }
 
-TEST(Gapped, PairsWorkedByHand) {
+// The gapped scorers and alignments of every level; a level this CPU
+// cannot run shows as skipped.
+class Gapped : public EveryKernel {};
+
+TEST_P(Gapped, PairsWorkedByHand) {
     const struct {
         std::string s, t;
         gap_costs costs;
@@ -45,14 +49,14 @@ TEST(Gapped, PairsWorkedByHand) {
     for (const auto& c : cases) {
         EXPECT_EQ(gotoh_score(c.s, c.t, c.costs), c.score) << c.s << " / " << c.t;
         EXPECT_EQ(gotoh_score(c.t, c.s, c.costs), c.score) << "swapped";
-        EXPECT_EQ(gapped_score(prepare_gapped_query(c.s), c.t, c.costs), c.score) << c.s << " / " << c.t;
-        EXPECT_EQ(align_gapped(c.s, c.t, c.costs).score, c.score) << c.s << " / " << c.t;
+        EXPECT_EQ(gapped_score(prepare_gapped_query(c.s, kernel()), c.t, c.costs), c.score) << c.s << " / " << c.t;
+        EXPECT_EQ(align_gapped(c.s, c.t, c.costs, kernel()).score, c.score) << c.s << " / " << c.t;
     }
     // score, s from..to, t from..to, columns, identical, mismatches, gap opens
-    EXPECT_EQ(fields(align_gapped("WWWWWWWWWW", "WWWWWPPWWWWW", blast)),
+    EXPECT_EQ(fields(align_gapped("WWWWWWWWWW", "WWWWWPPWWWWW", blast, kernel())),
               std::vector<std::int64_t>({97, 0, 10, 0, 12, 12, 10, 0, 1}));
     // Leading and trailing parts that do not pay are left out.
-    EXPECT_EQ(fields(align_gapped("PPPPACDWPPPP", "GGACDWGG", blast)), std::vector<std::int64_t>({30, 4, 8, 2, 6, 4, 4, 0, 0}));
+    EXPECT_EQ(fields(align_gapped("PPPPACDWPPPP", "GGACDWGG", blast, kernel())), std::vector<std::int64_t>({30, 4, 8, 2, 6, 4, 4, 0, 0}));
 }
 
 struct gapped_case {
@@ -97,18 +101,18 @@ std::vector<gapped_case> gapped_cases() {
     return out;
 }
 
-TEST(Gapped, VectorScorerAndAlignmentEqualThePlainScorer) {
+TEST_P(Gapped, VectorScorerAndAlignmentEqualThePlainScorer) {
     for (const auto& c : gapped_cases()) {
         const std::int64_t expected = gotoh_score(c.s, c.t, c.costs);
-        ASSERT_EQ(gapped_score(prepare_gapped_query(c.s), c.t, c.costs), expected)
+        ASSERT_EQ(gapped_score(prepare_gapped_query(c.s, kernel()), c.t, c.costs), expected)
             << "n " << c.s.size() << " m " << c.t.size() << " open " << c.costs.open << " extend " << c.costs.extend;
-        const gapped_alignment a = align_gapped(c.s, c.t, c.costs);
+        const gapped_alignment a = align_gapped(c.s, c.t, c.costs, kernel());
         ASSERT_EQ(a.score, expected) << "n " << c.s.size() << " m " << c.t.size();
         // The walk back over choices kept by anti-diagonal, the plain one
         // over choices kept by row, and the pass in linear memory choose the
         // same alignment.
         EXPECT_EQ(fields(a), fields(align_gapped_plain(c.s, c.t, c.costs))) << "n " << c.s.size() << " m " << c.t.size();
-        EXPECT_EQ(fields(a), fields(align_gapped(c.s, c.t, c.costs, 0))) << "n " << c.s.size() << " m " << c.t.size();
+        EXPECT_EQ(fields(a), fields(align_gapped(c.s, c.t, c.costs, kernel(), 0))) << "n " << c.s.size() << " m " << c.t.size();
         if (a.score == 0) {
             EXPECT_EQ(a.length, 0);
             continue;
@@ -154,18 +158,18 @@ std::vector<std::pair<std::string, std::string>> pairs_for_gap_costs() {
     return out;
 }
 
-TEST(Gapped, EveryGapCostGivesThePlainScore) {
+TEST_P(Gapped, EveryGapCostGivesThePlainScore) {
     const auto pairs = pairs_for_gap_costs();
     for (const gap_costs& c : gap_cost_edges())
         for (const auto& [s, t] : pairs) {
             const std::int64_t expected = gotoh_score(s, t, c);
-            ASSERT_EQ(gapped_score(prepare_gapped_query(s), t, c), expected)
+            ASSERT_EQ(gapped_score(prepare_gapped_query(s, kernel()), t, c), expected)
                 << "open " << c.open << " extend " << c.extend << " n " << s.size() << " m " << t.size();
-            ASSERT_EQ(align_gapped(s, t, c).score, expected) << "open " << c.open << " extend " << c.extend;
+            ASSERT_EQ(align_gapped(s, t, c, kernel()).score, expected) << "open " << c.open << " extend " << c.extend;
         }
     // Past what 16-bit lanes hold, at a cost that starts them at 16 bits.
     const std::string w(5960, 'W');
-    EXPECT_EQ(gapped_score(prepare_gapped_query(w), w, gap_costs{200, 1}), 11 * 5960);
+    EXPECT_EQ(gapped_score(prepare_gapped_query(w, kernel()), w, gap_costs{200, 1}), 11 * 5960);
 }
 
 // A kernel's local-alignment batch path against the plain scorer: lanes of
@@ -261,6 +265,7 @@ TEST_P(LocalBatch, TakesEveryGapCostItsLanesHold) {
     }
 }
 
+FOR_EVERY_KERNEL(Gapped);
 FOR_EVERY_KERNEL(LocalBatch);
 
 }  // namespace
