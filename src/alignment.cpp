@@ -90,13 +90,12 @@ void take_antidiagonal(antidiagonal_view& v, std::int32_t k, std::int32_t n) {
     v.hi = std::min(n, k - 1);
 }
 
-gapped_alignment align_by_antidiagonals(std::string_view s, std::string_view t, const gap_costs& costs,
+// The two passes take a pair of which neither is empty, and v as view_of
+// made it.
+gapped_alignment align_by_antidiagonals(std::string_view s, std::string_view t, antidiagonal_view v,
                                         const kernel_info& level) {
     const auto n = static_cast<std::int32_t>(s.size()), m = static_cast<std::int32_t>(t.size());
     gapped_alignment out;
-    if (n == 0 || m == 0) return out;
-    const pair_classes classes = classes_of(s, t);
-    antidiagonal_view v = view_of(classes, costs);
     // Three anti-diagonals of H and two of E and F, by row; row 0 and
     // column 0 stay 0 (E, F: minus infinity).
     const auto rows = static_cast<std::size_t>(n) + 1;
@@ -140,13 +139,10 @@ gapped_alignment align_by_antidiagonals(std::string_view s, std::string_view t, 
                      static_cast<std::size_t>(row_best_j[static_cast<std::size_t>(best_i)]), choice_at);
 }
 
-gapped_alignment align_in_linear_memory(std::string_view s, std::string_view t, const gap_costs& costs,
+gapped_alignment align_in_linear_memory(std::string_view s, std::string_view t, antidiagonal_view v,
                                         const kernel_info& level) {
     const auto n = static_cast<std::int32_t>(s.size()), m = static_cast<std::int32_t>(t.size());
     gapped_alignment out;
-    if (n == 0 || m == 0) return out;
-    const pair_classes classes = classes_of(s, t);
-    antidiagonal_view v = view_of(classes, costs);
     // Three anti-diagonals of H, two of E and F, and the rows' best: row 0
     // and column 0 hold empty paths (E, F: of minus infinity).
     const auto rows = static_cast<std::size_t>(n) + 1;
@@ -194,7 +190,9 @@ gapped_alignment align_in_linear_memory(std::string_view s, std::string_view t, 
 
 gapped_alignment align_gapped(std::string_view s, std::string_view t, const gap_costs& costs, const kernel_info& level,
                               std::size_t traceback_cells) {
+    if (s.empty() || t.empty()) return {};
+    const pair_classes classes = classes_of(s, t);
+    const antidiagonal_view v = view_of(classes, costs);
     const std::size_t cells = (s.size() + 1) * (t.size() + 1);
-    return cells <= traceback_cells ? align_by_antidiagonals(s, t, costs, level)
-                                    : align_in_linear_memory(s, t, costs, level);
+    return cells <= traceback_cells ? align_by_antidiagonals(s, t, v, level) : align_in_linear_memory(s, t, v, level);
 }
