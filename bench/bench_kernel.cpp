@@ -12,7 +12,7 @@
 #include "clock.h"
 #include "kernel.h"
 #include "diagonal_score.h"
-#include "search.h"
+#include "diagonal_stage.h"
 #include "support.h"
 
 namespace {
@@ -45,7 +45,7 @@ void bm_kernel(benchmark::State& state, const kernel_info* k) {
     }
     const genome targets = genome_of(seqs);
     const target_set ts = prepare_targets(targets, *k);
-    query_scratch scratch;
+    diagonal_scratch scratch;
     std::int64_t sum = 0;
     for (auto _ : state) {
         score_query(ts, s, mld, scratch, no_floor, [&](std::size_t, std::int64_t score) {

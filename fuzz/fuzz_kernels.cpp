@@ -14,8 +14,8 @@
 #include "diagonal_score.h"
 #include "genome.h"
 #include "kernel.h"
-#include "layout.h"
-#include "search.h"
+#include "targets.h"
+#include "diagonal_stage.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const kernel_info* k : runnable_kernels()) {
         if (targets.size() == 1 && score_pair(*k, s, targets[0], mld) != expected[0]) __builtin_trap();
         const target_set ts = prepare_targets(g, *k);
-        query_scratch scratch;
+        diagonal_scratch scratch;
         std::vector<bool> seen(targets.size(), false);
         score_query(ts, s, mld, scratch, floor, [&](std::size_t j, std::int64_t score) {
             if (score >= floor ? score != expected[j] : expected[j] >= floor) __builtin_trap();

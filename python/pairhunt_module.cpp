@@ -19,6 +19,7 @@
 #include "options.h"
 #include "platform.h"
 #include "report.h"
+#include "run.h"
 #include "sweep.h"
 
 namespace py = pybind11;
@@ -135,8 +136,9 @@ py::array search(const py::object& first, const py::object& second, int mld, std
                         if (passes(context, h, hit, opt.cut)) rows.push_back(columns_of(context, h, hit));
                     return {};
                 };
-                failed = opt.reciprocal ? reciprocal_sweep(in.first, in.second, max_len_dif, best_kernel(), so, emit)
-                                        : sweep(in.first, in.second, max_len_dif, best_kernel(), so, emit);
+                run_counts counts;
+                const stage st = stage_for(in.first, in.second, max_len_dif, best_kernel(), opt.gapped, counts);
+                failed = opt.reciprocal ? reciprocal_sweep(in.first, st, so, emit) : sweep(in.first, st, so, emit);
             }
         } catch (const std::bad_alloc&) {
             failed = fail("out of memory");

@@ -18,6 +18,7 @@
 #include "platform.h"
 #include "progress.h"
 #include "report.h"
+#include "run.h"
 #include "sweep.h"
 
 namespace {
@@ -90,7 +91,6 @@ sweep_options sweep_settings(const run_options& opt, const report_context& conte
     so.threads = opt.threads ? opt.threads : available_cpus();
     so.top = opt.top ? opt.top : 1;
     so.prune = !opt.no_prune;
-    so.gapped = opt.gapped;
     const bool tabular = opt.format != report_format::report;
     if (tabular) so.least_reported = [&context, &opt](std::size_t h) { return least_passing_score(context, h, opt.cut); };
     so.render = [&context, &opt, tabular](std::size_t h, const std::vector<best_match>& hits) {
@@ -126,28 +126,10 @@ void log_start(const run_options& opt, const inputs& in, const kernel_info& kern
     say(std::string("kernel ") + kernel.name + ", " + std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
 }
 
-std::string percent(std::uint64_t part, std::uint64_t whole) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f%%", whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0);
-    return text;
-}
-
-// --verbose: what the search did, and the time the run took.
-void log_end(const inputs& in, std::int32_t mld, gapped_mode gapped, const search_stats& stats,
-             std::chrono::steady_clock::time_point start) {
+// --verbose: what the stage did, and the time the run took.
+void log_end(const inputs& in, const stage& st, std::chrono::steady_clock::time_point start) {
     const std::uint64_t pairs = static_cast<std::uint64_t>(genome_size(in.first)) * genome_size(in.second);
-    say(std::to_string(stats.pairs_admitted) + " of " + std::to_string(pairs) + " pairs admitted by mld " +
-        std::to_string(mld) + " (" + percent(stats.pairs_admitted, pairs) + "), " +
-        std::to_string(stats.diagonals_admitted) + " diagonals");
-    say("pruning skipped " + std::to_string(stats.pairs_skipped) + " pairs (" +
-        percent(stats.pairs_skipped, stats.pairs_admitted) + ") and " + std::to_string(stats.diagonals_skipped) +
-        " diagonals (" + percent(stats.diagonals_skipped, stats.diagonals_admitted) + ") before any kernel ran");
-    say("kernels summed " + std::to_string(stats.cells_summed) + " cells for " + std::to_string(stats.cells_admitted) +
-        " admitted (" + percent(static_cast<std::uint64_t>(stats.cells_summed), static_cast<std::uint64_t>(stats.cells_admitted)) + ")");
-    if (gapped == gapped_mode::candidates)
-        say("aligned " + std::to_string(stats.pairs_aligned) + " pairs with gaps, " +
-            std::to_string(stats.aligned_by_segment_only) + " of them found only by a shared segment");
-    if (gapped == gapped_mode::all) say("aligned " + std::to_string(stats.pairs_aligned) + " pairs with gaps");
+    for (const std::string& line : st.said(pairs)) say(line);
     char took[64];
     std::snprintf(took, sizeof took, "took %.2f s",
                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -172,8 +154,8 @@ error compare(const run_options& opt, const kernel_info& kernel, std::FILE* out)
     } else if (opt.header) {
         if (error e = write_to(out, tsv_header(gapped))) return e;
     }
-    search_stats stats;
-    so.stats = &stats;
+    run_counts counts;
+    const stage st = stage_for(in.first, in.second, mld, kernel, opt.gapped, counts);
     if (opt.verbose) log_start(opt, in, kernel, std::min<std::size_t>(static_cast<std::size_t>(so.threads), genome_size(in.first)));
     progress shown = start_progress(genome_size(in.first), opt.quiet, out);
     so.progress = [&shown](std::size_t done) { update_progress(shown, done); };
@@ -181,11 +163,10 @@ error compare(const run_options& opt, const kernel_info& kernel, std::FILE* out)
         if (int err = put_bytes(out, text)) return not_written(err);
         return {};
     };
-    const error swept = opt.reciprocal ? reciprocal_sweep(in.first, in.second, mld, kernel, so, emit)
-                                       : sweep(in.first, in.second, mld, kernel, so, emit);
+    const error swept = opt.reciprocal ? reciprocal_sweep(in.first, st, so, emit) : sweep(in.first, st, so, emit);
     end_progress(shown);
     if (swept) return swept;
-    if (opt.verbose) log_end(in, mld, opt.gapped.mode, stats, start);
+    if (opt.verbose) log_end(in, st, start);
     if (opt.format == report_format::report) return write_to(out, report_end);
     if (opt.as_part) return write_to(out, std::string(tabular_part_end) + "\n");
     return {};

@@ -13,19 +13,6 @@
 #include "gap_costs.h"
 #include "kernel.h"
 
-// Whether and how a search ranks by gapped scores (see gapped_search.h):
-// not at all, by aligning each query's candidates (see gapped_search.h), or by
-// aligning every pair.
-enum class gapped_mode { off, candidates, all };
-
-constexpr std::size_t default_candidates = 20;
-
-struct gapped_settings {
-    gapped_mode mode = gapped_mode::off;
-    std::size_t candidates = default_candidates;  // targets by a shared segment aligned per query
-    gap_costs costs;
-};
-
 // The plain scorer every other gapped scorer is held to: Gotoh's
 // recurrences, one cell at a time, in 64 bits.
 std::int64_t gotoh_score(std::string_view s, std::string_view t, const gap_costs& costs);

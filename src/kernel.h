@@ -12,7 +12,7 @@
 
 #include "blosum62.h"
 #include "diagonal_score.h"
-#include "stop_bound.h"
+#include "bounds.h"
 
 // Letters A..Z (either case) are classes 0..25; every other byte is
 // other_class, which scores 0 against everything.

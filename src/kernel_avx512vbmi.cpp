@@ -27,7 +27,7 @@
 #include <immintrin.h>
 
 #include "kernel.h"
-#include "stop_bound.h"
+#include "bounds.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "error.h"
-#include "gapped.h"
+#include "gapped_stage.h"
 #include "parts.h"
 #include "report.h"
 

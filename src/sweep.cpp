@@ -8,7 +8,6 @@
 #include <mutex>
 #include <thread>
 
-#include "search.h"
 
 namespace {
 
@@ -61,33 +60,29 @@ struct slot {
 
 }  // namespace
 
-error sweep(const genome& first, const genome& second, std::int32_t mld, const kernel_info& kernel,
-            const sweep_options& opt, const hits_fn& emit, std::vector<best_match>* target_best) {
+error sweep(const genome& first, const stage& st, const sweep_options& opt, const hits_fn& emit,
+            std::vector<best_match>* target_best) {
     const std::size_t count = genome_size(first);
     if (count == 0) {
-        if (target_best) target_best->assign(genome_size(second), best_match{-1, no_score});
+        if (target_best) target_best->assign(st.targets, best_match{-1, no_score});
         return {};
     }
-    const target_set ts = prepare_targets(second, kernel);
-    const seed_index seeds = opt.gapped.mode == gapped_mode::candidates ? build_seed_index(second, first) : seed_index{};
     const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, opt.threads)), count);
     const std::size_t top = std::max<std::size_t>(1, opt.top);
     const std::size_t window = std::min(count, threads * queries_ahead_per_thread);
     std::vector<slot> ring(window);
     std::unique_ptr<best_queries> best_query;
-    if (target_best) best_query = std::make_unique<best_queries>(genome_size(second));
+    if (target_best) best_query = std::make_unique<best_queries>(st.targets);
 
     std::mutex mutex;
     std::condition_variable finished, room;
-    search_stats totals;
     std::size_t next = 0, written = 0;
     bool stop = false;
     std::exception_ptr thrown;
 
     auto work = [&] {
         try {
-            query_scratch scratch;
-            seed_scratch seed_work;
+            stage_worker worker = st.worker();
             std::vector<slot> chunk;
             for (;;) {
                 std::size_t begin, end;
@@ -95,7 +90,8 @@ error sweep(const genome& first, const genome& second, std::int32_t mld, const k
                     std::unique_lock<std::mutex> lock(mutex);
                     room.wait(lock, [&] { return stop || next == count || next < written + window; });
                     if (stop || next == count) {
-                        totals += scratch.stats;
+                        lock.unlock();
+                        worker.done();
                         return;
                     }
                     begin = end = next;
@@ -109,33 +105,9 @@ error sweep(const genome& first, const genome& second, std::int32_t mld, const k
                     std::vector<best_match>& hits = chunk[h - begin].hits;
                     const auto q = static_cast<long long>(h);
                     const std::int64_t least = opt.least_reported ? opt.least_reported(h) : no_score + 1;
-                    if (opt.gapped.mode != gapped_mode::off) {
-                        // Gapped scores of only some pairs are known: the
-                        // best-query table keeps to those, and pruning stays.
-                        // Aligning every pair, each target's best query needs
-                        // every score: no pruning then.
-                        const bool pruning = opt.prune && !(best_query && opt.gapped.mode == gapped_mode::all);
-                        gapped_search(ts, &seeds, genome_seq(first, h), mld, opt.gapped, top, least, pruning, scratch,
-                                      seed_work, hits,
-                                      [&](std::size_t k, std::int64_t score) {
-                                          if (best_query) best_query->offer(k, q, score);
-                                      });
-                    } else {
-                        // The floor: a score below the K-th best so far, or
-                        // below what the caller reports, cannot matter.
-                        const bool pruning = opt.prune && !best_query;
-                        auto floor = [&] {
-                            if (!pruning) return no_floor;
-                            return hits.size() < top ? least : std::max(least, hits.back().score);
-                        };
-                        score_query(ts, genome_seq(first, h), mld, scratch, floor(), [&](std::size_t k, std::int64_t score) {
-                            if (score > no_score) {
-                                keep_top(hits, top, static_cast<long long>(k), score);
-                                if (best_query) best_query->offer(k, q, score);
-                            }
-                            return floor();
-                        });
-                    }
+                    score_offer offer;
+                    if (best_query) offer = [&](std::size_t k, std::int64_t score) { best_query->offer(k, q, score); };
+                    worker.search({genome_seq(first, h), top, least, opt.prune}, offer, hits);
                     if (opt.render) chunk[h - begin].text = opt.render(h, hits);
                 }
                 std::lock_guard<std::mutex> lock(mutex);
@@ -191,18 +163,16 @@ error sweep(const genome& first, const genome& second, std::int32_t mld, const k
     }
     for (auto& t : pool) t.join();
     if (thrown) std::rethrow_exception(thrown);
-    if (opt.stats) *opt.stats += totals;
     if (!failed && target_best) *target_best = best_query->result();
     return failed;
 }
 
-error reciprocal_sweep(const genome& first, const genome& second, std::int32_t mld, const kernel_info& kernel,
-                       const sweep_options& opt, const hits_fn& emit) {
+error reciprocal_sweep(const genome& first, const stage& st, const sweep_options& opt, const hits_fn& emit) {
     sweep_options each = opt;
     each.top = 1;
     each.render = nullptr;
     std::vector<best_match> best_target(genome_size(first), best_match{-1, no_score}), best_query;
-    const error failed = sweep(first, second, mld, kernel, each,
+    const error failed = sweep(first, st, each,
         [&](std::size_t h, const std::vector<best_match>& hits, const std::string&) {
             if (!hits.empty()) best_target[h] = hits.front();
             return error{};

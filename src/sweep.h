@@ -3,6 +3,7 @@
 // order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,9 +12,7 @@
 #include "error.h"
 #include "genome.h"
 #include "hits.h"
-#include "kernel.h"
-#include "gapped_search.h"
-#include "search.h"
+#include "stage.h"
 
 struct sweep_options {
     int threads = 1;
@@ -24,18 +23,13 @@ struct sweep_options {
     // Called when every query known so far has been handed on and the next
     // is not ready yet, and once at the end. May be empty.
     std::function<error()> idle;
-    // Skip targets that cannot reach a query's top hits (exact; off with
-    // target_best, which needs every score).
+    // Skip targets that cannot change a query's hits (exact).
     bool prune = true;
     // The least score query h reports, by the caller's cut-offs. May be
     // empty.
     std::function<std::int64_t(std::size_t h)> least_reported;
     // Told how many queries have been handed on, after each. May be empty.
     std::function<void(std::size_t done)> progress;
-    // Where what the search did is added up, or nullptr.
-    search_stats* stats = nullptr;
-    // Rank by gapped scores (see gapped_search.h).
-    gapped_settings gapped;
 };
 
 // Receives a query's index, its best targets, best first (empty when no
@@ -43,18 +37,17 @@ struct sweep_options {
 // sweep.
 using hits_fn = std::function<error(std::size_t, const std::vector<best_match>&, const std::string&)>;
 
-// Finds each first-genome sequence's best opt.top matches in the second
-// genome by the ranking rule of hits.h, and hands them to emit in genome
-// order, each as soon as it and all before it are known. Returns emit's
-// first failure. With target_best, also finds each second-genome
-// sequence's best query by the same rule (index -1 when it has none).
-error sweep(const genome& first, const genome& second, std::int32_t mld, const kernel_info& kernel,
-            const sweep_options& opt, const hits_fn& emit, std::vector<best_match>* target_best = nullptr);
+// Hands each first-genome sequence to the stage for its best opt.top
+// matches in the second genome, on opt.threads workers, and hands them to
+// emit in genome order, each as soon as it and all before it are known.
+// Returns emit's first failure. With target_best, also finds each
+// second-genome sequence's best query by the same rule (index -1 when it
+// has none), over the scores the stage took.
+error sweep(const genome& first, const stage& s, const sweep_options& opt, const hits_fn& emit,
+            std::vector<best_match>* target_best = nullptr);
 
 // The reciprocal best pairs of the two genomes: query h with its best
 // target k when h is also k's best query, both by the ranking rule of
-// hits.h. Every pair is scored (no pruning: every target's best query is
-// needed); the pairs are handed to emit in query order, each as its query,
+// hits.h. The pairs are handed to emit in query order, each as its query,
 // its one hit and what opt.render made of it, once the whole sweep is done.
-error reciprocal_sweep(const genome& first, const genome& second, std::int32_t mld, const kernel_info& kernel,
-                       const sweep_options& opt, const hits_fn& emit);
+error reciprocal_sweep(const genome& first, const stage& s, const sweep_options& opt, const hits_fn& emit);

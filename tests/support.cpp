@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "diagonal_score.h"
-#include "search.h"
+#include "diagonal_stage.h"
 #include "seeds.h"
 #include "traceback.h"
 
@@ -38,7 +38,7 @@ std::vector<std::int64_t> score_targets(const kernel_info& k, std::string_view s
     const genome g = genome_from(targets);
     const target_set ts = prepare_targets(g, k);
     std::vector<std::int64_t> scores(targets.size(), no_score);
-    query_scratch scratch;
+    diagonal_scratch scratch;
     score_query(ts, s, mld, scratch, no_floor, [&](std::size_t target, std::int64_t score) {
         scores[target] = score;
         return no_floor;
@@ -71,22 +71,10 @@ std::vector<std::int64_t> score_batch_as_given(const kernel_info& k, std::string
     if (all.lo > all.hi) return out;
     std::vector<std::uint8_t> columns, rows, scratch;
     std::vector<std::int32_t> prefix;
-    batch_view b{};
     std::uint8_t* cols = aligned_bytes(columns, column_rows(width) * batch_lanes);
     build_target_columns(targets.data(), targets.size(), width, cols);
-    b.t_cols = cols;
-    b.q_rows = build_position_rows(s, rows);
-    b.n = n;
-    b.width = width;
-    b.m = m;
-    b.lo = lo;
-    b.hi = hi;
-    b.d_lo = all.lo;
-    b.d_hi = all.hi;
-    b.floor = floor;
-    b.q_best = best_prefix_of(s, prefix);
-    b.scratch = aligned_bytes(scratch, batch_scratch(all.hi - all.lo + 1).bytes);
-    b.best = best;
+    batch_view b = batch_view_of(build_position_rows(s, rows), n, best_prefix_of(s, prefix), m, lo, hi, best, nullptr);
+    take_batch(b, cols, width, all.lo, all.hi, floor, scratch);
     k.batch(b);
     for (std::size_t j = 0; j < targets.size(); ++j)
         if (lo[j] <= hi[j]) out[j] = best[j];
@@ -97,19 +85,10 @@ void set_up_local_batch(local_batch_setup& b, std::string_view s, const std::vec
                         const gap_costs& costs, std::int64_t floor, std::uint64_t live) {
     std::int64_t width = 0;
     for (std::string_view t : targets) width = std::max<std::int64_t>(width, static_cast<std::int64_t>(t.size()));
-    b.v = local_batch_view{};
-    b.v.q_rows = build_position_rows(s, b.rows);
-    b.v.n = static_cast<std::int64_t>(s.size());
     std::uint8_t* cols = aligned_bytes(b.columns, column_rows(width) * batch_lanes);
     build_target_columns(targets.data(), targets.size(), width, cols);
-    b.v.t_cols = cols;
-    b.v.width = width;
-    b.v.first_gap = static_cast<std::uint8_t>(costs.first());
-    b.v.extend = static_cast<std::uint8_t>(costs.extend);
-    b.v.floor = floor;
-    b.v.live = live;
-    b.v.scratch = aligned_bytes(b.scratch, static_cast<std::size_t>(local_scratch_bytes(b.v.n, width)) + 64);
-    b.v.best = b.best;
+    b.v = local_batch_view_of(build_position_rows(s, b.rows), static_cast<std::int64_t>(s.size()), cols, width, costs,
+                              floor, live, b.scratch, b.best);
 }
 
 std::vector<std::int32_t> local_scores_as_given(const kernel_info& k, std::string_view s,

@@ -11,10 +11,10 @@
 #include "every_kernel.h"
 #include "helpers.h"
 #include "kernel.h"
-#include "layout.h"
+#include "targets.h"
 #include "diagonal_score.h"
-#include "search.h"
-#include "stop_bound.h"
+#include "diagonal_stage.h"
+#include "bounds.h"
 #include "support.h"
 #include "stats.h"
 
@@ -130,64 +130,6 @@ TEST(Blosum62, ExtremesAndTheBiasDerivedFromThem) {
     EXPECT_EQ(score_bias, 4);
     EXPECT_EQ(biased_highest, 15);
     EXPECT_EQ(batch_tile, 17);
-}
-
-// The pieces of the stopping proof against brute force.
-TEST(StopBound, LeastOverhangOfARangeOfDiagonals) {
-    for (int n = 0; n <= 9; ++n)
-        for (int m = 0; m <= 9; ++m)
-            for (int first = -(m - 1); first <= n - 1; ++first)
-                for (int last = first; last <= n - 1; ++last) {
-                    std::int64_t least = INT64_MAX;
-                    for (int d = first; d <= last; ++d) least = std::min<std::int64_t>(least, overhang(d, n - m));
-                    ASSERT_EQ(least_overhang(first, last, n - m), least) << n << " " << m << " " << first << " " << last;
-                }
-}
-
-TEST(StopBound, LeastEndGapsTakeLanesInAnyOrder) {
-    std::mt19937 rng(31);
-    for (int round = 0; round < 300; ++round) {
-        const int count = 1 + static_cast<int>(rng() % batch_lanes);
-        std::int64_t offsets[batch_lanes], copy[batch_lanes];
-        for (int j = 0; j < count; ++j) copy[j] = offsets[j] = static_cast<std::int64_t>(rng() % 61) - 30;
-        const std::int64_t d_lo = static_cast<std::int64_t>(rng() % 81) - 40, d_hi = d_lo + static_cast<std::int64_t>(rng() % 60);
-        std::vector<std::int32_t> gaps(static_cast<std::size_t>(d_hi - d_lo + 1));
-        least_end_gaps(offsets, count, d_lo, d_hi, gaps.data());
-        for (std::int64_t d = d_lo; d <= d_hi; ++d) {
-            std::int64_t least = INT64_MAX;
-            for (int j = 0; j < count; ++j) least = std::min(least, std::abs(d - copy[j]));
-            ASSERT_EQ(gaps[static_cast<std::size_t>(d - d_lo)], least) << "round " << round << " d " << d;
-        }
-    }
-}
-
-TEST(StopBound, HopefulOverhangAndHopelessSumAreTight) {
-    for (std::int64_t bound = 0; bound <= 12; ++bound)
-        for (std::int64_t most = -20; most <= 60; ++most)
-            for (std::int64_t floor : {no_floor, std::int64_t{no_score + 1}, std::int64_t{-7}, std::int64_t{0}, std::int64_t{9}, std::int64_t{40}}) {
-                std::int64_t largest = -1;  // the largest overhang that can still reach the floor
-                for (std::int64_t o = 0; o <= bound; ++o)
-                    if (most - overhang_penalty * o >= floor) largest = o;
-                const std::int64_t got = hopeful_overhang(bound, most, floor);
-                ASSERT_EQ(got < 0 ? -1 : got, largest) << bound << " " << most << " " << floor;
-            }
-    // A biased sum at the limit cannot reach the floor; one above it can.
-    std::mt19937 rng(5);
-    for (int i = 0; i < 1000; ++i) {
-        const std::int64_t floor = static_cast<std::int64_t>(rng() % 400) - 100, rest = rng() % 300;
-        const std::int64_t summed = rng() % 100, least = rng() % 50;
-        const std::int64_t limit = hopeless_sum_limit(floor, rest, score_bias, summed, least);
-        auto best_final = [&](std::int64_t biased) {
-            return biased - score_bias * summed + rest - overhang_penalty * least;
-        };
-        ASSERT_LT(best_final(limit), floor);
-        ASSERT_GE(best_final(limit + 1), floor);
-    }
-    EXPECT_FALSE(may_stop(no_floor, nullptr));
-    const std::int32_t prefix[1] = {0};
-    EXPECT_FALSE(may_stop(no_floor, prefix));
-    EXPECT_FALSE(may_stop(no_score, prefix));
-    EXPECT_TRUE(may_stop(no_score + 1, prefix));
 }
 
 // What GCUPS figures count, in closed form, against a sum over diagonals.
@@ -357,7 +299,7 @@ TEST_P(EveryKernel, ScoresAtOrAboveTheFloorAreExact) {
         }
         for (std::int64_t floor : floors) {
             std::vector<bool> seen(targets.size(), false);
-            query_scratch scratch;
+            diagonal_scratch scratch;
             score_query(ts, query, mld, scratch, floor, [&](std::size_t k, std::int64_t score) {
                 const std::int64_t exact = fasta_score(query, targets[k], mld);
                 if (score >= floor) {

@@ -13,6 +13,7 @@
 #include "diagonal_score.h"
 #include "gapped.h"
 #include "seeds.h"
+#include "run.h"
 #include "sweep.h"
 
 namespace {
@@ -24,6 +25,22 @@ std::vector<std::vector<std::int64_t>> all_scores(const genome& first, const gen
         for (std::size_t k = 0; k < genome_size(second); ++k)
             v[h].push_back(fasta_score(genome_seq(first, h), genome_seq(second, k), mld));
     return v;
+}
+
+// What the stages of the last sweep below counted.
+run_counts counted;
+
+// The sweep as a run makes it: the stage of g over the two genomes.
+error sweep(const genome& first, const genome& second, std::int32_t mld, const kernel_info& k, const sweep_options& opt,
+            const gapped_settings& g, const hits_fn& emit, std::vector<best_match>* target_best = nullptr) {
+    counted = {};
+    return sweep(first, stage_for(first, second, mld, k, g, counted), opt, emit, target_best);
+}
+
+error reciprocal_sweep(const genome& first, const genome& second, std::int32_t mld, const kernel_info& k,
+                       const sweep_options& opt, const gapped_settings& g, const hits_fn& emit) {
+    counted = {};
+    return reciprocal_sweep(first, stage_for(first, second, mld, k, g, counted), opt, emit);
 }
 
 class SweepWith : public EveryKernel {};
@@ -42,6 +59,7 @@ TEST_P(SweepWith, TopHitsAndBestQueriesForEveryThreadCount) {
         for (int threads : {1, 2, 3})
             for (std::size_t top : {1u, 3u}) {
                 sweep_options opt;
+                gapped_settings g;
                 opt.threads = threads;
                 opt.top = top;
                 opt.render = [](std::size_t h, const std::vector<best_match>& hits) {
@@ -49,7 +67,7 @@ TEST_P(SweepWith, TopHitsAndBestQueriesForEveryThreadCount) {
                 };
                 std::vector<best_match> target_best;
                 std::size_t next = 0;
-                EXPECT_FALSE(sweep(first, second, mld, kernel(), opt,
+                EXPECT_FALSE(sweep(first, second, mld, kernel(), opt, g,
                     [&](std::size_t h, const std::vector<best_match>& hits, const std::string& text) {
                         EXPECT_EQ(h, next++);
                         EXPECT_EQ(text, std::to_string(h) + ":" + std::to_string(hits.size()));
@@ -71,9 +89,10 @@ TEST_P(SweepWith, SequencesPastTheBatchLimitScoreTheSame) {
     const genome first = genome_of({long_one, random_protein(rng, 300)});
     const genome second = genome_of({random_protein(rng, 300), long_one.substr(10, 69990), random_protein(rng, 70005)});
     sweep_options opt;
+    gapped_settings g;
     opt.top = 3;
     std::vector<std::vector<best_match>> got;
-    sweep(first, second, 1, kernel(), opt, [&](std::size_t, const std::vector<best_match>& hits, const std::string&) {
+    sweep(first, second, 1, kernel(), opt, g, [&](std::size_t, const std::vector<best_match>& hits, const std::string&) {
         got.push_back(hits);
         return error{};
     });
@@ -123,10 +142,11 @@ TEST_P(SweepWith, PrunedHitsAreTheUnprunedHits) {
                 for (int threads : {1, 3})
                     for (std::int64_t least : {std::int64_t{no_score + 1}, std::int64_t{150}}) {
                         sweep_options opt;
+                        gapped_settings g;
                         opt.threads = threads;
                         opt.top = top;
                         opt.least_reported = [least](std::size_t) { return least; };
-                        EXPECT_FALSE(sweep(first, second, mld, kernel(), opt,
+                        EXPECT_FALSE(sweep(first, second, mld, kernel(), opt, g,
                             [&](std::size_t h, const std::vector<best_match>& hits, const std::string&) {
                                 // What a report with that cut-off shows.
                                 std::vector<best_match> expected = brute_top(scores[h], top), got = hits;
@@ -161,24 +181,23 @@ TEST_P(SweepWith, StatsCountTheAdmittedPairsAndWhatPruningSkipped) {
         for (bool prune : {false, true})
             for (int threads : {1, 3}) {
                 sweep_options opt;
+                gapped_settings g;
                 opt.threads = threads;
                 opt.prune = prune;
-                search_stats stats;
-                opt.stats = &stats;
-                EXPECT_FALSE(sweep(first, second, mld, kernel(), opt,
+                EXPECT_FALSE(sweep(first, second, mld, kernel(), opt, g,
                                    [](std::size_t, const std::vector<best_match>&, const std::string&) { return error{}; }));
-                EXPECT_EQ(stats.pairs_admitted, pairs) << "mld " << mld;
-                EXPECT_EQ(stats.diagonals_admitted, diagonals) << "mld " << mld;
+                EXPECT_EQ(counted.diagonal.pairs_admitted, pairs) << "mld " << mld;
+                EXPECT_EQ(counted.diagonal.diagonals_admitted, diagonals) << "mld " << mld;
                 if (!prune) {
-                    EXPECT_EQ(stats.pairs_skipped, 0u);
-                    EXPECT_EQ(stats.diagonals_skipped, 0u);
+                    EXPECT_EQ(counted.diagonal.pairs_skipped, 0u);
+                    EXPECT_EQ(counted.diagonal.diagonals_skipped, 0u);
                 } else if (mld == 100) {
                     // Random proteins: most pairs cannot reach the best so far.
-                    EXPECT_GT(stats.pairs_skipped, 0u);
-                    EXPECT_GE(stats.diagonals_skipped, stats.pairs_skipped);
+                    EXPECT_GT(counted.diagonal.pairs_skipped, 0u);
+                    EXPECT_GE(counted.diagonal.diagonals_skipped, counted.diagonal.pairs_skipped);
                 }
-                EXPECT_LE(stats.pairs_skipped, stats.pairs_admitted);
-                EXPECT_LE(stats.diagonals_skipped, stats.diagonals_admitted);
+                EXPECT_LE(counted.diagonal.pairs_skipped, counted.diagonal.pairs_admitted);
+                EXPECT_LE(counted.diagonal.diagonals_skipped, counted.diagonal.diagonals_admitted);
             }
     }
 }
@@ -211,12 +230,13 @@ TEST_P(SweepWith, ReciprocalPairsMatchBruteForce) {
     ASSERT_NE(expected, "");
     for (int threads : {1, 3}) {
         sweep_options opt;
+        gapped_settings g;
         opt.threads = threads;
         opt.render = [](std::size_t h, const std::vector<best_match>& hits) {
             return std::to_string(h) + ":" + std::to_string(hits.at(0).index) + ":" + std::to_string(hits.at(0).score) + " ";
         };
         std::string got;
-        EXPECT_FALSE(reciprocal_sweep(first, second, 40, kernel(), opt,
+        EXPECT_FALSE(reciprocal_sweep(first, second, 40, kernel(), opt, g,
             [&](std::size_t, const std::vector<best_match>& hits, const std::string& text) {
                 EXPECT_EQ(hits.size(), 1u);
                 got += text;
@@ -268,11 +288,12 @@ TEST_P(SweepWith, GappedAllRanksEveryPairByItsGappedScore) {
             for (bool prune : {false, true})
                 for (std::size_t top : {1u, 3u}) {
                     sweep_options opt;
+                    gapped_settings g;
                     opt.threads = 3;
                     opt.top = top;
                     opt.prune = prune;
-                    opt.gapped.mode = gapped_mode::all;
-                    EXPECT_FALSE(sweep(first, second, mld, kernel(), opt,
+                    g.mode = gapped_mode::all;
+                    EXPECT_FALSE(sweep(first, second, mld, kernel(), opt, g,
                         [&](std::size_t h, const std::vector<best_match>& hits, const std::string&) {
                             EXPECT_EQ(hits, brute_top(scores[h], top)) << "mld " << mld << " h " << h << " prune " << prune
                                                                         << " targets " << genome_size(second);
@@ -303,12 +324,13 @@ TEST_P(SweepWith, GappedAllReciprocalPairsMatchBruteForce) {
             expected += std::to_string(h) + ":" + std::to_string(b.index) + " ";
     }
     sweep_options opt;
+    gapped_settings g;
     opt.threads = 3;
-    opt.gapped.mode = gapped_mode::all;
+    g.mode = gapped_mode::all;
     opt.render = [](std::size_t h, const std::vector<best_match>& hits) {
         return std::to_string(h) + ":" + std::to_string(hits.at(0).index) + " ";
     };
-    EXPECT_FALSE(reciprocal_sweep(first, second, 100, kernel(), opt,
+    EXPECT_FALSE(reciprocal_sweep(first, second, 100, kernel(), opt, g,
                                   [&](std::size_t, const std::vector<best_match>&, const std::string& text) {
                                       got += text;
                                       return error{};
@@ -328,11 +350,12 @@ TEST_P(SweepWith, GappedCandidatesAreTheBestHitsAndSegmentsRescored) {
     for (std::size_t candidates : {1u, 5u})
         for (std::size_t top : {1u, 2u}) {
             sweep_options opt;
+            gapped_settings g;
             opt.threads = 2;
             opt.top = top;
-            opt.gapped.mode = gapped_mode::candidates;
-            opt.gapped.candidates = candidates;
-            EXPECT_FALSE(sweep(first, second, mld, kernel(), opt,
+            g.mode = gapped_mode::candidates;
+            g.candidates = candidates;
+            EXPECT_FALSE(sweep(first, second, mld, kernel(), opt, g,
                 [&](std::size_t h, const std::vector<best_match>& hits, const std::string&) {
                     const std::string_view query = genome_seq(first, h);
                     std::vector<best_match> chosen = brute_top(ungapped[h], top), segments;
@@ -400,15 +423,16 @@ TEST_P(SweepWith, GappedCandidatesReciprocalPairsMatchBruteForce) {
     }
     for (bool prune : {false, true}) {
         sweep_options opt;
+        gapped_settings g;
         opt.threads = 2;
         opt.prune = prune;
-        opt.gapped.mode = gapped_mode::candidates;
-        opt.gapped.candidates = candidates;
+        g.mode = gapped_mode::candidates;
+        g.candidates = candidates;
         opt.render = [](std::size_t h, const std::vector<best_match>& hits) {
             return std::to_string(h) + ":" + std::to_string(hits.at(0).index) + " ";
         };
         std::string got;
-        EXPECT_FALSE(reciprocal_sweep(first, second, mld, kernel(), opt,
+        EXPECT_FALSE(reciprocal_sweep(first, second, mld, kernel(), opt, g,
                                       [&](std::size_t, const std::vector<best_match>&, const std::string& text) {
                                           got += text;
                                           return error{};
@@ -434,10 +458,11 @@ TEST_P(SweepWith, GappedFindsAHomologThatMatchesOverPartOfItsLength) {
     const long long homolog_index = 30;
     EXPECT_NE(brute_top(all_scores(first, second, 100)[0], 1).at(0).index, homolog_index);
     sweep_options opt;
-    opt.gapped.mode = gapped_mode::candidates;
-    opt.gapped.candidates = 1;
+    gapped_settings g;
+    g.mode = gapped_mode::candidates;
+    g.candidates = 1;
     std::vector<best_match> got;
-    EXPECT_FALSE(sweep(first, second, 100, kernel(), opt,
+    EXPECT_FALSE(sweep(first, second, 100, kernel(), opt, g,
                        [&](std::size_t, const std::vector<best_match>& hits, const std::string&) {
                            got = hits;
                            return error{};
@@ -454,8 +479,9 @@ TEST(Sweep, StopsAtTheFirstFailureAndReturnsIt) {
     const genome first = genome_of(random_proteins(rng, 50, 1, 40)), second = genome_of(random_proteins(rng, 20, 1, 40));
     std::size_t calls = 0;
     sweep_options opt;
+    gapped_settings g;
     opt.threads = 2;
-    const error e = sweep(first, second, 20, best_kernel(), opt,
+    const error e = sweep(first, second, 20, best_kernel(), opt, g,
                           [&](std::size_t, const std::vector<best_match>&, const std::string&) {
                               return ++calls < 3 ? error{} : fail("stop here");
                           });

@@ -1,7 +1,8 @@
-#include "layout.h"
+#include "targets.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
@@ -146,4 +147,124 @@ target_set prepare_targets(const genome& g, const kernel_info& kernel) {
         }
     }
     return ts;
+}
+
+namespace {
+
+// The targets comparable with a query of length n, as positions first..
+// last-1 in ts: shorter ones down to n - bound(n), longer ones while
+// bound(m) >= m - n (which only fails more as m grows); nearest: the first
+// of them at least n long, where a nearest-first visit starts.
+struct comparable_run {
+    std::size_t first, last, nearest;
+};
+
+comparable_run comparable(const target_set& ts, std::int64_t n, std::int32_t mld) {
+    const auto begin = ts.length.begin();
+    const auto first = std::lower_bound(begin, ts.length.end(), n - len_bound(n, 0, mld));
+    const auto last = std::partition_point(first, ts.length.end(),
+                                           [&](std::int64_t m) { return comparable_lengths(n, m, mld); });
+    const auto nearest = std::lower_bound(first, last, n);
+    return {static_cast<std::size_t>(first - begin), static_cast<std::size_t>(last - begin),
+            static_cast<std::size_t>(nearest - begin)};
+}
+
+// Visits first..last-1 (positions of ts, or batches) nearest first: from
+// start outward, always on the side whose next one is nearer by distance.
+template <typename Distance, typename Visit>
+void nearest_first(std::size_t first, std::size_t last, std::size_t start, Distance distance, Visit visit) {
+    std::size_t left = start, right = start;  // left..right-1 visited
+    while (left > first || right < last) {
+        const bool go_left = left > first && (right == last || distance(left - 1) <= distance(right));
+        visit(go_left ? --left : right++);
+    }
+}
+
+// Visits the batches of ts that hold positions of run, nearest in length
+// to n first: visit(batch, base, end) for the batch of positions
+// base..end-1.
+template <typename Visit>
+void batches_nearest_first(const target_set& ts, std::int64_t n, const comparable_run& run, Visit visit) {
+    if (run.first == run.last) return;
+    const std::size_t count = ts.length.size();
+    // A batch's distance: how far its nearest length lies from the query's.
+    auto distance = [&](std::size_t batch) {
+        const std::int64_t shortest = ts.length[batch * batch_lanes];
+        const std::int64_t longest = ts.length[std::min(count, (batch + 1) * batch_lanes) - 1];
+        return n < shortest ? shortest - n : n > longest ? n - longest : 0;
+    };
+    const std::size_t first_batch = run.first / batch_lanes, end_batch = (run.last - 1) / batch_lanes + 1;
+    nearest_first(first_batch, end_batch, std::min(run.nearest, run.last - 1) / batch_lanes, distance,
+                  [&](std::size_t batch) {
+                      const std::size_t base = batch * batch_lanes;
+                      visit(batch, base, std::min(count, base + batch_lanes));
+                  });
+}
+
+}  // namespace
+
+void visit_comparable(const target_set& ts, std::int64_t n, std::int32_t mld,
+                      const std::function<void(const comparable_group&)>& visit) {
+    const comparable_run run = comparable(ts, n, mld);
+    if (ts.kernel->family != kernel_family::batch) {
+        nearest_first(run.first, run.last, run.nearest, [&](std::size_t j) { return std::abs(ts.length[j] - n); },
+                      [&](std::size_t j) { visit({j, 1, 1, nullptr, ts.length[j]}); });
+        return;
+    }
+    batches_nearest_first(ts, n, run, [&](std::size_t batch, std::size_t base, std::size_t end) {
+        comparable_group g{base, end - base, 0, nullptr, ts.length[end - 1]};
+        for (std::size_t p = std::max(base, run.first); p < std::min(end, run.last); ++p) g.comparable |= std::uint64_t{1} << (p - base);
+        if (g.width <= batch_length_limit) g.columns = ts.codes.data() + ts.start[batch];
+        visit(g);
+    });
+}
+
+pair_view pair_view_of(std::int64_t n, const std::int32_t* q_best, std::int64_t* cells) {
+    pair_view v{};
+    v.n = n;
+    v.stride = n + 2 * profile_pad;
+    v.q_best = q_best;
+    v.cells = cells;
+    return v;
+}
+
+batch_view batch_view_of(const std::uint8_t* q_rows, std::int64_t n, const std::int32_t* q_best, std::int64_t* m,
+                         std::int64_t* lo, std::int64_t* hi, std::int32_t* best, std::int64_t* cells) {
+    batch_view b{};
+    b.q_rows = q_rows;
+    b.n = n;
+    b.q_best = q_best;
+    b.m = m;
+    b.lo = lo;
+    b.hi = hi;
+    b.best = best;
+    b.cells = cells;
+    return b;
+}
+
+void take_batch(batch_view& b, const std::uint8_t* columns, std::int64_t width, std::int64_t d_lo, std::int64_t d_hi,
+                std::int64_t floor, std::vector<std::uint8_t>& buf) {
+    b.t_cols = columns;
+    b.width = width;
+    b.d_lo = d_lo;
+    b.d_hi = d_hi;
+    b.floor = floor;
+    b.scratch = aligned_bytes(buf, batch_scratch(d_hi - d_lo + 1).bytes);
+}
+
+local_batch_view local_batch_view_of(const std::uint8_t* q_rows, std::int64_t n, const std::uint8_t* columns,
+                                     std::int64_t width, const gap_costs& costs, std::int64_t floor, std::uint64_t live,
+                                     std::vector<std::uint8_t>& buf, std::int32_t* best) {
+    local_batch_view v{};
+    v.q_rows = q_rows;
+    v.n = n;
+    v.t_cols = columns;
+    v.width = width;
+    v.first_gap = static_cast<std::uint8_t>(costs.first());
+    v.extend = static_cast<std::uint8_t>(costs.extend);
+    v.floor = floor;
+    v.live = live;
+    v.scratch = aligned_bytes(buf, static_cast<std::size_t>(local_scratch_bytes(n, width)));
+    v.best = best;
+    return v;
 }

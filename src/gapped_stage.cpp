@@ -1,6 +1,8 @@
-#include "gapped_search.h"
+#include "gapped_stage.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -13,7 +15,7 @@ struct gapped_scorer {
     const gap_costs& costs;
     std::string_view query;
     gapped_query q;
-    query_scratch& w;
+    gapped_scratch& w;
     const std::uint8_t* rows = nullptr;
 
     bool batched() const {
@@ -33,18 +35,8 @@ struct gapped_scorer {
     void run_batch(const std::uint8_t* columns, std::int64_t width, std::int64_t floor, std::uint64_t live,
                    std::int32_t* best) {
         if (!rows) rows = build_position_rows(query, w.local_rows);
-        local_batch_view v{};
-        v.q_rows = rows;
-        v.n = static_cast<std::int64_t>(query.size());
-        v.t_cols = columns;
-        v.width = width;
-        v.first_gap = static_cast<std::uint8_t>(costs.first());
-        v.extend = static_cast<std::uint8_t>(costs.extend);
-        v.floor = floor;
-        v.live = live;
-        v.scratch = aligned_bytes(w.local_sums, static_cast<std::size_t>(local_scratch_bytes(v.n, width)));
-        v.best = best;
-        kernel.local(v);
+        kernel.local(local_batch_view_of(rows, static_cast<std::int64_t>(query.size()), columns, width, costs, floor, live,
+                                         w.local_sums, best));
     }
 
     // A batch lane's score, scored again by the vector scorer when its 8
@@ -76,20 +68,16 @@ struct gapped_scorer {
 }  // namespace
 
 void gapped_search(const target_set& ts, const seed_index* seeds, std::string_view query, std::int32_t mld,
-                   const gapped_settings& g, std::size_t top, std::int64_t least, bool prune,
-                   query_scratch& scratch, seed_scratch& seed_work,
-                   std::vector<best_match>& hits, const std::function<void(std::size_t, std::int64_t)>& each) {
+                   const gapped_settings& g, std::size_t top, std::int64_t least, bool prune, gapped_scratch& scratch,
+                   std::vector<best_match>& hits, const score_offer& offer) {
     hits.clear();
     gapped_scorer scorer{*ts.kernel, g.costs, query, prepare_gapped_query(query, *ts.kernel), scratch};
-    auto floor = [&] {
-        if (!prune) return no_floor;
-        return hits.empty() || hits.size() < top ? least : std::max(least, hits.back().score);
-    };
+    auto floor = [&] { return floor_of(hits, top, least, prune); };
     // Takes the gapped score of target k.
     auto take = [&](std::size_t k, std::int64_t score) {
         ++scratch.stats.pairs_aligned;
         keep_top(hits, top, static_cast<long long>(k), score);
-        if (each) each(k, score);
+        if (offer) offer(k, score);
     };
     if (g.mode == gapped_mode::all) {
         // A target is skipped, or its alignment left unfinished below the
@@ -108,9 +96,9 @@ void gapped_search(const target_set& ts, const seed_index* seeds, std::string_vi
             for (std::size_t j = 0; j < group.lanes; ++j) {
                 if (!(group.comparable >> j & 1)) continue;
                 const std::size_t p = group.first + j;
-                ++scratch.stats.pairs_admitted;
-                if (std::min(query_best, ts.best[p]) < floor()) {
-                    ++scratch.stats.pairs_skipped;
+                ++scratch.stats.search.pairs_admitted;
+                if (!local_pair_can_reach(query_best, ts.best[p], floor())) {
+                    ++scratch.stats.search.pairs_skipped;
                     continue;
                 }
                 lanes[count] = j;
@@ -136,11 +124,8 @@ void gapped_search(const target_set& ts, const seed_index* seeds, std::string_vi
     // score is never below the ungapped one, so no gapped cut-off bounds
     // them), and the best `candidates` by a shared segment.
     std::vector<best_match> found;
-    auto found_floor = [&] {
-        if (!prune || found.empty() || found.size() < top) return no_floor;
-        return found.back().score;
-    };
-    score_query(ts, query, mld, scratch, found_floor(), [&](std::size_t k, std::int64_t score) {
+    auto found_floor = [&] { return floor_of(found, top, no_floor, prune); };
+    score_query(ts, query, mld, scratch.diagonal, found_floor(), [&](std::size_t k, std::int64_t score) {
         if (score > no_score) keep_top(found, top, static_cast<long long>(k), score);
         return found_floor();
     });
@@ -148,7 +133,7 @@ void gapped_search(const target_set& ts, const seed_index* seeds, std::string_vi
     for (const best_match& c : found) chosen.push_back(static_cast<std::size_t>(c.index));
     const std::size_t by_diagonal = chosen.size();
     if (seeds) {
-        best_segments(*seeds, *ts.g, query, mld, std::max(top, g.candidates), seed_work, found);
+        best_segments(*seeds, *ts.g, query, mld, std::max(top, g.candidates), scratch.seeds, found);
         for (const best_match& c : found) chosen.push_back(static_cast<std::size_t>(c.index));
     }
     // Each target once, in index order.
@@ -165,4 +150,38 @@ void gapped_search(const target_set& ts, const seed_index* seeds, std::string_vi
         scorer.score(targets, count, no_floor, scores);
         for (std::size_t j = 0; j < count; ++j) take(chosen[first + j], scores[j]);
     }
+}
+
+stage gapped_stage(const genome& second, const genome& queries, const kernel_info& level, std::int32_t mld,
+                   const gapped_settings& g, gapped_stats& totals) {
+    auto ts = std::make_shared<const target_set>(prepare_targets(second, level));
+    auto seeds = std::make_shared<const seed_index>(g.mode == gapped_mode::candidates ? build_seed_index(second, queries)
+                                                                                     : seed_index{});
+    auto counted = std::make_shared<std::mutex>();
+    stage out;
+    out.targets = genome_size(second);
+    out.worker = [ts, seeds, counted, mld, g, &totals] {
+        auto scratch = std::make_shared<gapped_scratch>();
+        stage_worker w;
+        w.search = [ts, seeds, scratch, mld, g](const query_task& task, const score_offer& offer,
+                                                std::vector<best_match>& hits) {
+            const bool prune = task.prune && !(offer && g.mode == gapped_mode::all);
+            gapped_search(*ts, seeds.get(), task.query, mld, g, task.top, task.least, prune, *scratch, hits, offer);
+        };
+        w.done = [scratch, counted, &totals] {
+            std::lock_guard<std::mutex> lock(*counted);
+            scratch->stats.search += scratch->diagonal.stats;
+            totals += scratch->stats;
+        };
+        return w;
+    };
+    out.said = [&totals, mld, mode = g.mode](std::uint64_t pairs) {
+        std::vector<std::string> lines = describe(totals.search, pairs, mld);
+        std::string aligned = "aligned " + std::to_string(totals.pairs_aligned) + " pairs with gaps";
+        if (mode == gapped_mode::candidates)
+            aligned += ", " + std::to_string(totals.aligned_by_segment_only) + " of them found only by a shared segment";
+        lines.push_back(aligned);
+        return lines;
+    };
+    return out;
 }

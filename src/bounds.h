@@ -1,33 +1,63 @@
-// What a score can still reach: the one argument behind every target the
-// search skips and every diagonal a kernel leaves unfinished.
+// What a score can still reach: the arguments behind every target the
+// search skips, every diagonal or alignment a kernel leaves unfinished,
+// and the floor they are measured against. Each is tested against brute
+// force beside the others.
 //
-// A diagonal's score is the sum of its positions' scores less
-// overhang_penalty times its overhang. Each position scores at most the
-// best score of its query residue, and at most that of its target residue:
-// the best a byte can score is the same whichever sequence it stands in,
-// because the matrix is symmetric. Every byte's best score is at least 0,
-// so a sum of best scores over more positions than are left bounds them
-// too. Hence, for a floor F:
+// The floor of a query's search is the least score that can still change
+// its report: once it holds its top hits, the top-th best so far; and
+// never below its cut-offs. Everything below is argued for that floor.
+//
+// Each pair of residues scores at most the best score of its query
+// residue, and at most that of its target residue: the best a byte can
+// score is the same whichever sequence it stands in, because the matrix is
+// symmetric. Every byte's best score is at least 0, so a sum of best
+// scores over more positions than are left bounds them too.
+//
+// The diagonal score is a diagonal's sum of positions' scores less
+// overhang_penalty times its overhang. Hence, for a floor F:
 //  - a pair whose smaller sum of best scores is B cannot reach F on any
 //    diagonal whose overhang exceeds (B - F) / overhang_penalty;
 //  - a diagonal with partial sum P after some positions cannot reach F when
 //    P + (best scores of the positions left) - overhang_penalty * overhang
 //    is below F.
-// Only the kernels' own file includes the vector parts; everything here is
+//
+// A local alignment's score is the sum of its pairs' scores less what its
+// gaps cost, which is never below 0. Hence:
+//  - a pair scores at most the smaller of its two sequences' sums of best
+//    scores;
+//  - taking the target's positions in order, an alignment that goes on past
+//    position j has scored at most the best cell before j (the best score
+//    of the target's first j positions), and adds at most the best scores
+//    of the positions from j on against the query's residues; one that
+//    starts there scores at most that sum. So the pair scores at most the
+//    best before j plus that sum (local_rest).
+//
+// Only the kernels' own files include the vector parts; everything here is
 // inlined, so that no copy built for one instruction set is left for
 // others to link to.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "blosum62.h"
 #include "diagonal_score.h"
+#include "hits.h"
 
 static_assert(blosum62_is_symmetric, "the target's best scores bound its positions only if the matrix is symmetric");
 static_assert(every_best_score_at_least_zero, "best scores over extra positions bound fewer only if none is negative");
 
 // The floor that stops nothing: every diagonal of every pair is finished.
 constexpr std::int64_t no_floor = INT64_MIN;
+
+// The floor of a query whose hits so far are hits (best first), of which
+// it keeps top, with least the least score it reports; no_floor without
+// pruning.
+inline std::int64_t floor_of(const std::vector<best_match>& hits, std::size_t top, std::int64_t least, bool prune) {
+    if (!prune) return no_floor;
+    return hits.size() < top ? least : (hits.back().score > least ? hits.back().score : least);
+}
 
 // Whether a kernel may leave diagonals unfinished: only under a floor that
 // a real score can miss, and with the query's prefix sums of best scores.
@@ -85,4 +115,28 @@ constexpr std::int64_t no_floor = INT64_MIN;
         }
         gaps[d - d_lo] = static_cast<std::int32_t>(gap < INT32_MAX ? gap : INT32_MAX);
     }
+}
+
+// Whether a local alignment of a query and a target whose sums of best
+// scores are query_best and target_best can reach floor.
+[[gnu::always_inline]] inline bool local_pair_can_reach(std::int64_t query_best, std::int64_t target_best,
+                                                        std::int64_t floor) {
+    return (query_best < target_best ? query_best : target_best) >= floor;
+}
+
+// What the target positions from..m-1 (their classes t_classes) can add at
+// most to a local alignment against a query whose best score against a
+// letter of class c is class_best[c] (of letter_classes): each at most its
+// class's best, and at least 0.
+inline std::int64_t local_rest(const std::int32_t* class_best, const std::uint8_t* t_classes, std::int64_t from,
+                               std::int64_t m) {
+    std::int64_t rest = 0;
+    for (std::int64_t q = from; q < m; ++q) rest += class_best[t_classes[q]] > 0 ? class_best[t_classes[q]] : 0;
+    return rest;
+}
+
+// Whether an alignment whose best cell so far scores best, with rest
+// still to come, can reach floor.
+[[gnu::always_inline]] inline bool local_can_reach(std::int64_t best, std::int64_t rest, std::int64_t floor) {
+    return best + rest >= floor;
 }
