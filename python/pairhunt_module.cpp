@@ -1,14 +1,13 @@
 // pairhunt from Python: search two genomes (files or lists of sequences)
 // and get the tsv's columns as a NumPy structured array, or score one pair.
-// The same options, kernels, pruning and messages as the command line:
-// the arguments are checked by its option parser, and its failures become
-// ValueError, OSError or MemoryError with its words.
+// The same run as the command line's (the options checked by its parser,
+// the comparison by its core, the columns by its table), and its failures
+// as ValueError, OSError or MemoryError by their kind, with its words.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,22 +16,22 @@
 #include "inputs.h"
 #include "kernel.h"
 #include "options.h"
-#include "platform.h"
 #include "report.h"
 #include "run.h"
-#include "sweep.h"
 
 namespace py = pybind11;
 
 namespace {
 
-// A failure of pairhunt's, as the Python exception a caller expects.
+// A failure of pairhunt's, as the Python exception its kind calls for,
+// with its words.
 [[noreturn]] void raise(const error& e) {
     std::string text = e.text;
     if (text.rfind("pairhunt: ", 0) == 0) text.erase(0, 10);
-    if (text.rfind("Couldn't open input file", 0) == 0) {
-        PyErr_SetString(PyExc_OSError, text.c_str());
-        throw py::error_already_set();
+    switch (e.kind) {
+        case error_kind::memory: throw std::bad_alloc();
+        case error_kind::io: PyErr_SetString(PyExc_OSError, text.c_str()); throw py::error_already_set();
+        case error_kind::refused: break;
     }
     throw py::value_error(text);
 }
@@ -85,9 +84,10 @@ genome_file_info info_of(const genome& g) {
 }
 
 // The option words of a call, for the command line's parser.
-std::vector<std::string> option_words(std::size_t top, const py::object& evalue, const py::object& min_score,
-                                      bool reciprocal, int threads, bool fasta) {
-    std::vector<std::string> words = {"first", "second", "0", "--format", "tsv", "--top", std::to_string(top)};
+std::vector<std::string> option_words(int mld, std::size_t top, const py::object& evalue, const py::object& min_score,
+                                      bool reciprocal, int threads, bool fasta, const py::object& gapped,
+                                      const py::object& gap_open, const py::object& gap_extend) {
+    std::vector<std::string> words = {"first", "second", std::to_string(mld), "--format", "tsv", "--top", std::to_string(top)};
     if (evalue.is_none()) {
         words.insert(words.end(), {"--evalue", "any"});
     } else if (py::isinstance<py::str>(evalue)) {
@@ -100,16 +100,27 @@ std::vector<std::string> option_words(std::size_t top, const py::object& evalue,
     if (reciprocal) words.push_back("--reciprocal");
     if (threads) words.insert(words.end(), {"--threads", std::to_string(threads)});
     if (fasta) words.push_back("--fasta");
+    if (py::isinstance<py::str>(gapped)) {
+        if (gapped.cast<std::string>() != "all") throw py::value_error("gapped takes True, False or 'all', not '" + gapped.cast<std::string>() + "'");
+        words.push_back("--gapped=all");
+    } else if (gapped.cast<bool>()) {
+        words.push_back("--gapped");
+    }
+    if (!gap_open.is_none()) words.insert(words.end(), {"--gap-open", std::to_string(gap_open.cast<long long>())});
+    if (!gap_extend.is_none()) words.insert(words.end(), {"--gap-extend", std::to_string(gap_extend.cast<long long>())});
     return words;
 }
 
 py::array search(const py::object& first, const py::object& second, int mld, std::size_t top, const py::object& evalue,
-                 const py::object& min_score, bool reciprocal, int threads, bool fasta) {
+                 const py::object& min_score, bool reciprocal, int threads, bool fasta, const py::object& gapped,
+                 const py::object& gap_open, const py::object& gap_extend) {
     run_options opt;
-    if (error e = parse_options(option_words(top, evalue, min_score, reciprocal, threads, fasta), opt)) raise(e);
+    if (error e = parse_options(option_words(mld, top, evalue, min_score, reciprocal, threads, fasta, gapped, gap_open,
+                                             gap_extend), opt))
+        raise(e);
     genome_arg a = genome_from(first, "first"), b = genome_from(second, "second");
-    const std::int32_t max_len_dif = parse_mld(std::to_string(mld));
-    std::vector<hit_columns> rows;
+    const kernel_info& level = best_kernel();
+    std::vector<std::vector<hit_columns>> rows;  // each query's
     error failed;
     {
         py::gil_scoped_release unlocked;
@@ -126,42 +137,44 @@ py::array search(const py::object& first, const py::object& second, int mld, std
             failed = take(a, "first", in.first, in.first_file);
             if (!failed) failed = take(b, "second", in.second, in.second_file);
             if (!failed) {
-                const report_context context{in.first, in.second, max_len_dif, in.second_file.residues, false, {}, &best_kernel()};
-                sweep_options so;
-                so.threads = opt.threads ? opt.threads : available_cpus();
-                so.top = opt.top ? opt.top : 1;
-                so.least_reported = [&](std::size_t h) { return least_passing_score(context, h, opt.cut); };
-                auto emit = [&](std::size_t h, const std::vector<best_match>& hits, const std::string&) -> error {
-                    for (const best_match& hit : hits)
-                        if (passes(context, h, hit, opt.cut)) rows.push_back(columns_of(context, h, hit));
-                    return {};
+                const report_context context = context_of(opt, in, level);
+                rows.resize(genome_size(in.first));
+                run_sink sink;
+                // On the worker that found them: a query's rows have a slot
+                // of their own.
+                sink.make = [&](std::size_t h, const std::vector<best_match>& hits) {
+                    for (const best_match& hit : hits) rows[h].push_back(columns_of(context, h, hit));
+                    return std::string();
                 };
-                run_counts counts;
-                const stage st = stage_for(in.first, in.second, max_len_dif, best_kernel(), opt.gapped, counts);
-                failed = opt.reciprocal ? reciprocal_sweep(in.first, st, so, emit) : sweep(in.first, st, so, emit);
+                sink.take = [](std::size_t, const std::vector<best_match>&, const std::string&) { return error{}; };
+                failed = run_comparison(opt, in, level, context, sink);
             }
         } catch (const std::bad_alloc&) {
-            failed = fail("out of memory");
+            failed = fail("out of memory", error_kind::memory);
         }
     }
-    if (failed) {
-        if (failed.text.find("out of memory") != std::string::npos) throw std::bad_alloc();
-        raise(failed);
-    }
+    if (failed) raise(failed);
+    const std::vector<const tabular_column*>& columns = tabular_columns(report_format::tsv, opt.gapped.mode != gapped_mode::off);
     std::size_t id_width = 1;
-    for (const hit_columns& r : rows) id_width = std::max({id_width, r.query.size(), r.target.size()});
+    for (const auto& query : rows)
+        for (const hit_columns& r : query) id_width = std::max({id_width, r.query.size(), r.target.size()});
     const std::string text = "U" + std::to_string(id_width);
+    py::list fields;
+    for (const tabular_column* c : columns)
+        fields.append(py::make_tuple(c->name, c->type == column_type::text ? text : c->type == column_type::whole ? "i8" : "f8"));
     const py::module_ numpy = py::module_::import("numpy");
-    const py::object dtype = numpy.attr("dtype")(py::list(py::make_tuple(
-        py::make_tuple("query", text), py::make_tuple("target", text), py::make_tuple("score", "i8"),
-        py::make_tuple("query_length", "i8"), py::make_tuple("target_length", "i8"), py::make_tuple("diagonal", "i8"),
-        py::make_tuple("overlap", "i8"), py::make_tuple("identity", "f8"), py::make_tuple("bits", "f8"),
-        py::make_tuple("evalue", "f8"))));
     py::list records;
-    for (const hit_columns& r : rows)
-        records.append(py::make_tuple(r.query, r.target, r.score, r.query_length, r.target_length, r.diagonal, r.length,
-                                      r.identity, r.bits, std::exp(r.log_evalue)));
-    return numpy.attr("array")(records, dtype);
+    for (const auto& query : rows)
+        for (const hit_columns& r : query) {
+            py::list record;
+            for (const tabular_column* c : columns) {
+                if (c->type == column_type::text) record.append(c->written(r));
+                else if (c->type == column_type::whole) record.append(c->whole(r));
+                else record.append(c->real(r));
+            }
+            records.append(py::tuple(record));
+        }
+    return numpy.attr("array")(records, numpy.attr("dtype")(fields));
 }
 
 py::tuple score(const py::object& a, const py::object& b, int mld) {
@@ -181,16 +194,21 @@ PYBIND11_MODULE(pairhunt, m) {
     m.attr("__version__") = PAIRHUNT_VERSION;
     m.def("search", &search, py::arg("first"), py::arg("second"), py::arg("mld"), py::kw_only(), py::arg("top") = 1,
           py::arg("evalue") = py::float_(1e-3), py::arg("min_score") = py::none(), py::arg("reciprocal") = false,
-          py::arg("threads") = 0, py::arg("fasta") = false,
+          py::arg("threads") = 0, py::arg("fasta") = false, py::arg("gapped") = false, py::arg("gap_open") = py::none(),
+          py::arg("gap_extend") = py::none(),
           R"(Each sequence of first against every sequence of second, as `pairhunt --format tsv` would report them.
 
 first, second: a genome file's name (read one sequence per line, or as FASTA with fasta=True; gzip too), or a
 list of sequences, each a str or bytes, or an (id, sequence) pair. mld: the length-difference limit in percent.
 top: the best hits kept per query. evalue: the E-value cut-off (default 1e-3; None or inf: every hit).
 min_score: the least score kept. reciprocal: only pairs that are each other's best hit. threads: 0 for every CPU.
+gapped: True to rank each query's candidates by local alignment with affine gaps, 'all' to align every pair;
+gap_open and gap_extend: what opening a gap and each of its positions cost (11 and 1 by default).
 
 Returns a NumPy structured array with the tsv's columns: query, target, score, query_length, target_length,
-diagonal, overlap, identity, bits, evalue; ids are the sequences' ids, or their indices when they have none.
+diagonal, overlap, identity, bits, evalue; with gapped: query, target, score, query_length, target_length,
+query_start, query_end, target_start, target_end, length, identity, mismatches, gap_opens, bits, evalue. Ids are
+the sequences' ids, or their indices when they have none.
 Raises ValueError, OSError or MemoryError with the command line's messages.)");
     m.def("score", &score, py::arg("a"), py::arg("b"), py::arg("mld"),
           "The diagonal score of a against b and its best diagonal d (b[q] against a[q + d]); (None, None) when "

@@ -83,36 +83,6 @@ std::string provenance(const run_options& opt, std::int32_t mld, const inputs& i
     return provenance_line(p) + (opt.format == report_format::report ? "\r\n" : "\n");
 }
 
-// How the sweep runs and what it makes of each query's hits: report
-// lines, or tabular lines that pass the cut-offs (in a part, each behind
-// the indices and score that the merge ranks by).
-sweep_options sweep_settings(const run_options& opt, const report_context& context, std::FILE* out) {
-    sweep_options so;
-    so.threads = opt.threads ? opt.threads : available_cpus();
-    so.top = opt.top ? opt.top : 1;
-    so.prune = !opt.no_prune;
-    const bool tabular = opt.format != report_format::report;
-    if (tabular) so.least_reported = [&context, &opt](std::size_t h) { return least_passing_score(context, h, opt.cut); };
-    so.render = [&context, &opt, tabular](std::size_t h, const std::vector<best_match>& hits) {
-        if (!tabular) return report_lines(context.first, h, context.second, hits);
-        std::string text;
-        for (const best_match& b : hits) {
-            if (!passes(context, h, b, opt.cut)) continue;
-            if (opt.as_part)
-                text += part_line_prefix(context.first.offset + h, static_cast<long long>(context.second.offset) + b.index, b.score);
-            text += tabular_line(opt.format, context, h, b);
-        }
-        return text;
-    };
-    // Lines are flushed as soon as the sweep has no more ready to follow
-    // them, so that a partial report is visible while the run goes on.
-    so.idle = [out]() -> error {
-        if (int err = flush_stream(out)) return not_written(err);
-        return {};
-    };
-    return so;
-}
-
 // --verbose: what was read, and how the sweep will run.
 void log_start(const run_options& opt, const inputs& in, const kernel_info& kernel, std::size_t threads) {
     auto genome_line = [](const std::string& name, const genome_file_info& info, const genome& g, slice part) {
@@ -127,46 +97,62 @@ void log_start(const run_options& opt, const inputs& in, const kernel_info& kern
 }
 
 // --verbose: what the stage did, and the time the run took.
-void log_end(const inputs& in, const stage& st, std::chrono::steady_clock::time_point start) {
-    const std::uint64_t pairs = static_cast<std::uint64_t>(genome_size(in.first)) * genome_size(in.second);
-    for (const std::string& line : st.said(pairs)) say(line);
+void log_end(const std::vector<std::string>& said, std::chrono::steady_clock::time_point start) {
+    for (const std::string& line : said) say(line);
     char took[64];
     std::snprintf(took, sizeof took, "took %.2f s",
                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     say(took);
 }
 
-// One comparison of two genome files, its report to out.
+// One comparison of two genome files, its report to out: report lines, or
+// tabular lines that pass the cut-offs (in a part, each behind the indices
+// and score that the merge ranks by), after the part's provenance or the
+// tsv header, and before the report's end line or the part's.
 error compare(const run_options& opt, const kernel_info& kernel, std::FILE* out) {
     const auto start = std::chrono::steady_clock::now();
-    const std::int32_t mld = parse_mld(opt.positional[2]);
     inputs in;
     if (error e = read_inputs(opt, in)) return e;
-    const bool gapped = opt.gapped.mode != gapped_mode::off;
-    const report_context context{in.first, in.second, mld, in.second_file.residues, gapped, opt.gapped.costs, &kernel};
-    if (gapped && opt.format != report_format::report && !published_gapped_blosum62(opt.gapped.costs))
-        say("warning: no statistics are published for gap costs " + std::to_string(opt.gapped.costs.open) + " and " +
-            std::to_string(opt.gapped.costs.extend) + "; bit scores and E-values take those of " +
-            std::to_string(default_gap_open) + " and " + std::to_string(default_gap_extend));
-    sweep_options so = sweep_settings(opt, context, out);
-    if (opt.as_part) {
-        if (error e = write_to(out, provenance(opt, mld, in))) return e;
-    } else if (opt.header) {
-        if (error e = write_to(out, tsv_header(gapped))) return e;
-    }
-    run_counts counts;
-    const stage st = stage_for(in.first, in.second, mld, kernel, opt.gapped, counts);
-    if (opt.verbose) log_start(opt, in, kernel, std::min<std::size_t>(static_cast<std::size_t>(so.threads), genome_size(in.first)));
-    progress shown = start_progress(genome_size(in.first), opt.quiet, out);
-    so.progress = [&shown](std::size_t done) { update_progress(shown, done); };
-    auto emit = [out](std::size_t, const std::vector<best_match>&, const std::string& text) -> error {
+    const report_context context = context_of(opt, in, kernel);
+    const bool tabular = opt.format != report_format::report;
+    progress shown;
+    run_sink sink;
+    sink.start = [&](std::size_t workers) -> error {
+        if (opt.as_part) {
+            if (error e = write_to(out, provenance(opt, context.mld, in))) return e;
+        } else if (opt.header) {
+            if (error e = write_to(out, tsv_header(context.gapped))) return e;
+        }
+        if (opt.verbose) log_start(opt, in, kernel, workers);
+        shown = start_progress(genome_size(in.first), opt.quiet, out);
+        return {};
+    };
+    sink.make = [&](std::size_t h, const std::vector<best_match>& hits) {
+        if (!tabular) return report_lines(context.first, h, context.second, hits);
+        std::string text;
+        for (const best_match& b : hits) {
+            if (opt.as_part)
+                text += part_line_prefix(context.first.offset + h, static_cast<long long>(context.second.offset) + b.index, b.score);
+            text += tabular_line(opt.format, context, h, b);
+        }
+        return text;
+    };
+    sink.take = [out](std::size_t, const std::vector<best_match>&, const std::string& text) -> error {
         if (int err = put_bytes(out, text)) return not_written(err);
         return {};
     };
-    const error swept = opt.reciprocal ? reciprocal_sweep(in.first, st, so, emit) : sweep(in.first, st, so, emit);
+    // Lines are flushed as soon as the sweep has no more ready to follow
+    // them, so that a partial report is visible while the run goes on.
+    sink.idle = [out]() -> error {
+        if (int err = flush_stream(out)) return not_written(err);
+        return {};
+    };
+    sink.progress = [&shown](std::size_t done) { update_progress(shown, done); };
+    std::vector<std::string> said;
+    const error swept = run_comparison(opt, in, kernel, context, sink, opt.verbose ? &said : nullptr);
     end_progress(shown);
     if (swept) return swept;
-    if (opt.verbose) log_end(in, st, start);
+    if (opt.verbose) log_end(said, start);
     if (opt.format == report_format::report) return write_to(out, report_end);
     if (opt.as_part) return write_to(out, std::string(tabular_part_end) + "\n");
     return {};
@@ -219,9 +205,9 @@ int run(int argc, char** argv) {
         e = parse_options(expand_response_files(argc, argv), opt);
         if (!e) e = run_options_given(opt);
     } catch (const std::bad_alloc&) {
-        e = fail(out_of_memory(opt));
+        e = fail(out_of_memory(opt), error_kind::memory);
     } catch (const std::length_error&) {
-        e = fail(out_of_memory(opt));
+        e = fail(out_of_memory(opt), error_kind::memory);
     } catch (const std::system_error& thrown) {
         e = fail(std::string("cannot go on: ") + thrown.what());
     }

@@ -5,13 +5,13 @@
 
 #include "platform.h"
 
-error fail(const std::string& message) { return {true, "pairhunt: " + message}; }
+error fail(const std::string& message, error_kind kind) { return {true, "pairhunt: " + message, kind}; }
 
 error fail_errno(const std::string& what, int err) {
-    return fail(what + ": " + (err ? std::strerror(err) : "I/O error"));
+    return fail(what + ": " + (err ? std::strerror(err) : "I/O error"), error_kind::io);
 }
 
-error fail_verbatim(std::string text) { return {true, std::move(text)}; }
+error fail_verbatim(std::string text, error_kind kind) { return {true, std::move(text), kind}; }
 
 error fail_quietly() { return {true, {}}; }
 

@@ -273,8 +273,8 @@ error read_genome_from(std::FILE* f, const std::string& name, genome& g, const r
         // Text mode: CR bytes dropped, and nothing after a Ctrl-Z.
         return b.feed(p, text_mode_filter(p, n, ended)) && !ended;
     });
-    error e = r == read_result::unreadable ? fail_verbatim("Couldn't open input file '" + name + "'.")
-              : r == read_result::bad_gzip ? fail("'" + name + "': corrupt or truncated gzip data")
+    error e = r == read_result::unreadable ? fail_verbatim("Couldn't open input file '" + name + "'.", error_kind::io)
+              : r == read_result::bad_gzip ? fail("'" + name + "': corrupt or truncated gzip data", error_kind::io)
                                            : b.finish();
     if (e) {
         g.bytes.resize(bytes_before);
@@ -295,7 +295,7 @@ error read_genome_from(std::FILE* f, const std::string& name, genome& g, const r
 error read_genome(const std::string& name, genome& g, const read_options& opt, genome_file_info& info) {
     if (name == "-") return read_genome_from(stdin, name, g, opt, info);
     std::FILE* f = std::fopen(name.c_str(), "rb");
-    if (!f) return fail_verbatim("Couldn't open input file '" + name + "'.");
+    if (!f) return fail_verbatim("Couldn't open input file '" + name + "'.", error_kind::io);
     const error e = read_genome_from(f, name, g, opt, info);
     std::fclose(f);
     return e;

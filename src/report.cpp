@@ -91,30 +91,80 @@ hit_columns columns_of(const report_context& c, std::size_t h, const best_match&
     return out;
 }
 
+namespace {
+
+std::string whole_text(std::int64_t v) { return std::to_string(v); }
+
+// Every column any format writes.
+const tabular_column query_id{"query", column_type::text, [](const hit_columns& x) { return x.query; }, nullptr, nullptr};
+const tabular_column target_id{"target", column_type::text, [](const hit_columns& x) { return x.target; }, nullptr, nullptr};
+#define PAIRHUNT_WHOLE(variable, name, expression)                                                           \
+    const tabular_column variable{name, column_type::whole,                                                  \
+                                  [](const hit_columns& x) { return whole_text(expression); },               \
+                                  [](const hit_columns& x) -> std::int64_t { return expression; }, nullptr}
+PAIRHUNT_WHOLE(score, "score", x.score);
+PAIRHUNT_WHOLE(query_length, "query_length", x.query_length);
+PAIRHUNT_WHOLE(target_length, "target_length", x.target_length);
+PAIRHUNT_WHOLE(diagonal, "diagonal", x.diagonal);
+PAIRHUNT_WHOLE(overlap, "overlap", x.length);
+PAIRHUNT_WHOLE(query_start, "query_start", x.query_begin + 1);
+PAIRHUNT_WHOLE(query_end, "query_end", x.query_end);
+PAIRHUNT_WHOLE(target_start, "target_start", x.target_begin + 1);
+PAIRHUNT_WHOLE(target_end, "target_end", x.target_end);
+PAIRHUNT_WHOLE(length, "length", x.length);
+PAIRHUNT_WHOLE(mismatches, "mismatches", x.mismatches);
+PAIRHUNT_WHOLE(gap_opens, "gap_opens", x.gap_opens);
+PAIRHUNT_WHOLE(b6_length, "length", x.length);
+PAIRHUNT_WHOLE(b6_mismatch, "mismatch", x.mismatches);
+PAIRHUNT_WHOLE(b6_gapopen, "gapopen", x.gap_opens);
+PAIRHUNT_WHOLE(b6_qstart, "qstart", x.query_begin + 1);
+PAIRHUNT_WHOLE(b6_qend, "qend", x.query_end);
+PAIRHUNT_WHOLE(b6_sstart, "sstart", x.target_begin + 1);
+PAIRHUNT_WHOLE(b6_send, "send", x.target_end);
+#undef PAIRHUNT_WHOLE
+const tabular_column identity{"identity", column_type::real, [](const hit_columns& x) { return printed("%.1f", x.identity); },
+                              nullptr, [](const hit_columns& x) { return x.identity; }};
+const tabular_column bits{"bits", column_type::real, [](const hit_columns& x) { return printed("%.1f", x.bits); }, nullptr,
+                          [](const hit_columns& x) { return x.bits; }};
+const tabular_column evalue{"evalue", column_type::real, [](const hit_columns& x) { return e_value_text(x.log_evalue); },
+                            nullptr, [](const hit_columns& x) { return std::exp(x.log_evalue); }};
+const tabular_column b6_qseqid{"qseqid", column_type::text, [](const hit_columns& x) { return x.query; }, nullptr, nullptr};
+const tabular_column b6_sseqid{"sseqid", column_type::text, [](const hit_columns& x) { return x.target; }, nullptr, nullptr};
+const tabular_column b6_pident{"pident", column_type::real, [](const hit_columns& x) { return printed("%.3f", x.identity); },
+                               nullptr, [](const hit_columns& x) { return x.identity; }};
+const tabular_column b6_evalue{"evalue", column_type::real, evalue.written, nullptr, evalue.real};
+const tabular_column b6_bitscore{"bitscore", column_type::real, bits.written, nullptr, bits.real};
+
+}  // namespace
+
+const std::vector<const tabular_column*>& tabular_columns(report_format format, bool gapped) {
+    static const std::vector<const tabular_column*> tsv = {&query_id, &target_id, &score,    &query_length, &target_length,
+                                                           &diagonal, &overlap,   &identity, &bits,         &evalue};
+    static const std::vector<const tabular_column*> tsv_gapped = {
+        &query_id,  &target_id, &score,  &query_length, &target_length, &query_start, &query_end, &target_start,
+        &target_end, &length,   &identity, &mismatches, &gap_opens,    &bits,        &evalue};
+    static const std::vector<const tabular_column*> blast6 = {&b6_qseqid, &b6_sseqid, &b6_pident, &b6_length,
+                                                              &b6_mismatch, &b6_gapopen, &b6_qstart, &b6_qend,
+                                                              &b6_sstart, &b6_send, &b6_evalue, &b6_bitscore};
+    if (format == report_format::blast6) return blast6;
+    return gapped ? tsv_gapped : tsv;
+}
+
 std::string tabular_line(report_format format, const report_context& c, std::size_t h, const best_match& hit) {
     const hit_columns x = columns_of(c, h, hit);
-    const std::string evalue = e_value_text(x.log_evalue), bits = printed("%.1f", x.bits);
-    if (format == report_format::blast6)
-        return x.query + '\t' + x.target + '\t' + printed("%.3f", x.identity) + '\t' + std::to_string(x.length) + '\t' +
-               std::to_string(x.mismatches) + '\t' + std::to_string(x.gap_opens) + '\t' + std::to_string(x.query_begin + 1) +
-               '\t' + std::to_string(x.query_end) + '\t' + std::to_string(x.target_begin + 1) + '\t' +
-               std::to_string(x.target_end) + '\t' + evalue + '\t' + bits + '\n';
-    std::string line = x.query + '\t' + x.target + '\t' + std::to_string(x.score) + '\t' + std::to_string(x.query_length) +
-                       '\t' + std::to_string(x.target_length) + '\t';
-    if (c.gapped)
-        line += std::to_string(x.query_begin + 1) + '\t' + std::to_string(x.query_end) + '\t' +
-                std::to_string(x.target_begin + 1) + '\t' + std::to_string(x.target_end) + '\t' + std::to_string(x.length) +
-                '\t' + printed("%.1f", x.identity) + '\t' + std::to_string(x.mismatches) + '\t' +
-                std::to_string(x.gap_opens) + '\t';
-    else
-        line += std::to_string(x.diagonal) + '\t' + std::to_string(x.length) + '\t' + printed("%.1f", x.identity) + '\t';
-    return line + bits + '\t' + evalue + '\n';
+    std::string line;
+    for (const tabular_column* column : tabular_columns(format, c.gapped)) {
+        if (column != tabular_columns(format, c.gapped).front()) line += '\t';
+        line += column->written(x);
+    }
+    return line + '\n';
 }
 
 std::string tsv_header(bool gapped) {
-    return gapped ? "query\ttarget\tscore\tquery_length\ttarget_length\tquery_start\tquery_end\ttarget_start\t"
-                    "target_end\tlength\tidentity\tmismatches\tgap_opens\tbits\tevalue\n"
-                  : "query\ttarget\tscore\tquery_length\ttarget_length\tdiagonal\toverlap\tidentity\tbits\tevalue\n";
+    std::string line;
+    for (const tabular_column* column : tabular_columns(report_format::tsv, gapped))
+        line += std::string(line.empty() ? "" : "\t") + column->name;
+    return line + '\n';
 }
 
 std::int64_t least_passing_score(const report_context& c, std::size_t h, const cutoffs& cut) {

@@ -70,7 +70,19 @@ struct hit_columns {
 };
 hit_columns columns_of(const report_context& c, std::size_t h, const best_match& hit);
 
-// A pair's line in a tabular format, with a LF line end.
+// A column of a tabular format: its name, what kind of value it holds,
+// how the line writes it, and its value for a reader that takes values
+// (the Python module): whole for whole columns, real for real ones (the
+// E-value itself, where the line writes its text).
+enum class column_type { text, whole, real };
+struct tabular_column {
+    const char* name;
+    column_type type;
+    std::string (*written)(const hit_columns&);
+    std::int64_t (*whole)(const hit_columns&);
+    double (*real)(const hit_columns&);
+};
+// The columns of a format, in order.
 // tsv: query id, target id, score, query length, target length, best
 // diagonal, overlap on it, percent identity on it, bit score, E-value;
 // gapped: query id, target id, score, query length, target length, query
@@ -79,7 +91,11 @@ hit_columns columns_of(const report_context& c, std::size_t h, const best_match&
 // blast6: query id, target id, percent identity, alignment length (the
 // overlap, or the gapped alignment's columns), mismatches, gap opens (0
 // ungapped), query start and end, target start and end (1-based, on the
-// best diagonal or the alignment), E-value, bit score.
+// best diagonal or the alignment), E-value, bit score; named as BLAST
+// names them (its header-less format has no line of names).
+const std::vector<const tabular_column*>& tabular_columns(report_format format, bool gapped);
+
+// A pair's line in a tabular format, with a LF line end.
 std::string tabular_line(report_format format, const report_context& c, std::size_t h, const best_match& hit);
 // The line of column names (tsv only).
 std::string tsv_header(bool gapped);

@@ -57,6 +57,37 @@ def test_fasta_files_and_lists_of_sequences_with_or_without_ids(tmp_path):
                 cli_tsv(tmp_path / "1", tmp_path / "2", 40, "--evalue", "any"))
 
 
+def same_as_cli_by_name(rows, lines, header):
+    """Every column, by the names of the command line's header line."""
+    assert rows.dtype.names == tuple(header)
+    assert len(rows) == len(lines)
+    for r, l in zip(rows, lines):
+        for name, text in zip(header, l):
+            v = r[name]
+            if isinstance(v, str):
+                assert v == text, name
+            elif np.issubdtype(type(v), np.integer):
+                assert int(v) == int(text), name
+            elif name == "evalue":
+                assert text == "0.0" and v < 1e-180 or f"{v:.2e}" == text, name
+            else:
+                assert f"{v:.1f}" == text, name
+
+
+@pytest.mark.parametrize("args, kwargs", [
+    (("--gapped",), {"gapped": True}),
+    (("--gapped", "--top", 2, "--evalue", "any"), {"gapped": True, "top": 2, "evalue": None}),
+    (("--gapped=all", "--gap-open", 10, "--gap-extend", 2), {"gapped": "all", "gap_open": 10, "gap_extend": 2}),
+    (("--gapped", "--reciprocal"), {"gapped": True, "reciprocal": True}),
+])
+def test_gapped_search_gives_the_command_lines_tsv(args, kwargs):
+    out = subprocess.run([BIN, A, B, "30", *map(str, args), "--format", "tsv", "--header"], check=True,
+                         capture_output=True, text=True).stdout.splitlines()
+    header, lines = out[0].split("\t"), [line.split("\t") for line in out[1:]]
+    assert "query_start" in header and len(lines) > 10
+    same_as_cli_by_name(pairhunt.search(A, B, 30, **kwargs), lines, header)
+
+
 def test_score_is_the_diagonal_score():
     assert pairhunt.score("ACDW", "ACDW", 20) == (30, 0)
     assert pairhunt.score("AW", "W", 50) == (7, 1)
@@ -65,6 +96,7 @@ def test_score_is_the_diagonal_score():
 
 
 def test_failures_raise_with_the_command_lines_messages(tmp_path):
+    (tmp_path / "bad.gz").write_bytes(b"\x1f\x8b\x08\x00broken")
     (tmp_path / "wrapped").write_text("".join(f">p{i}\n{'A' * 60}\n{'C' * 60}\n{'D' * 20}\n" for i in range(4)))
     cases = [
         (OSError, "Couldn't open input file '/no/such/file'.", lambda: pairhunt.search("/no/such/file", A, 20)),
@@ -76,6 +108,9 @@ def test_failures_raise_with_the_command_lines_messages(tmp_path):
          lambda: pairhunt.search(str(tmp_path / "wrapped"), A, 20)),
         (ValueError, "second holds no sequence", lambda: pairhunt.search(A, [], 20)),
         (TypeError, "a sequence must be str or bytes", lambda: pairhunt.search([1], ["A"], 20)),
+        (ValueError, "gapped takes True, False or 'all', not 'some'", lambda: pairhunt.search(A, B, 20, gapped="some")),
+        (OSError, f"'{tmp_path / 'bad.gz'}': corrupt or truncated gzip data",
+         lambda: pairhunt.search(str(tmp_path / "bad.gz"), A, 20)),
     ]
     for kind, message, call in cases:
         with pytest.raises(kind) as raised:
