@@ -10,8 +10,8 @@
 #include <random>
 #include <string>
 
-#include "gapped.h"
-#include "kernel.h"
+#include "gapped/gapped.h"
+#include "kernels/kernel.h"
 #include "support.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "clock.h"
-#include "kernel.h"
-#include "diagonal_score.h"
-#include "diagonal_stage.h"
+#include "kernels/kernel.h"
+#include "score/diagonal_score.h"
+#include "diagonal/diagonal_stage.h"
 #include "support.h"
 
 namespace {

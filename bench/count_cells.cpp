@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "genome.h"
-#include "diagonal_score.h"
+#include "io/genome.h"
+#include "score/diagonal_score.h"
 #include "support.h"
 
 int main(int argc, char** argv) {

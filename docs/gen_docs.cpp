@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "diagonal_score.h"
-#include "kernel.h"
-#include "options.h"
-#include "report.h"
+#include "score/diagonal_score.h"
+#include "kernels/kernel.h"
+#include "run/options.h"
+#include "report/report.h"
 
 namespace {
 

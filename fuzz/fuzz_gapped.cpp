@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "gapped.h"
-#include "genome.h"
-#include "seeds.h"
+#include "gapped/gapped.h"
+#include "io/genome.h"
+#include "gapped/seeds.h"
 #include "support.h"
 
 namespace {

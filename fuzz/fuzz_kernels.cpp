@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "diagonal_score.h"
-#include "genome.h"
-#include "kernel.h"
-#include "targets.h"
-#include "diagonal_stage.h"
+#include "score/diagonal_score.h"
+#include "io/genome.h"
+#include "kernels/kernel.h"
+#include "search/targets.h"
+#include "diagonal/diagonal_stage.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "merge.h"
+#include "parts/merge.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Up to four parts, separated by the byte 0xff; the first byte is --top.

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "genome.h"
+#include "io/genome.h"
 
 namespace {
 

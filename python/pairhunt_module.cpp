@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "diagonal_score.h"
-#include "inputs.h"
-#include "kernel.h"
-#include "options.h"
-#include "report.h"
-#include "run.h"
+#include "score/diagonal_score.h"
+#include "run/inputs.h"
+#include "kernels/kernel.h"
+#include "run/options.h"
+#include "report/report.h"
+#include "run/run.h"
 
 namespace py = pybind11;
 

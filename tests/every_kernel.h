@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel.h"
+#include "kernels/kernel.h"
 
 class EveryKernel : public testing::TestWithParam<kernel_info> {
 protected:

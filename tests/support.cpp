@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "diagonal_score.h"
-#include "diagonal_stage.h"
-#include "seeds.h"
-#include "traceback.h"
+#include "score/diagonal_score.h"
+#include "diagonal/diagonal_stage.h"
+#include "gapped/seeds.h"
+#include "gapped/traceback.h"
 
 namespace {
 

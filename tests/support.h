@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "gap_costs.h"
-#include "gapped.h"
-#include "genome.h"
-#include "hits.h"
-#include "kernel.h"
+#include "score/gap_costs.h"
+#include "gapped/gapped.h"
+#include "io/genome.h"
+#include "score/hits.h"
+#include "kernels/kernel.h"
 
 // n random bytes from alphabet (every byte value when it is empty).
 inline std::string random_protein(std::mt19937& rng, std::size_t n,

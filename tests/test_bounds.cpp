@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "bounds.h"
-#include "gapped.h"
-#include "kernel.h"
+#include "score/bounds.h"
+#include "gapped/gapped.h"
+#include "kernels/kernel.h"
 #include "support.h"
-#include "targets.h"
+#include "search/targets.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "helpers.h"
-#include "kernel.h"
-#include "options.h"
+#include "kernels/kernel.h"
+#include "run/options.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "gapped.h"
-#include "blosum62.h"
+#include "gapped/gapped.h"
+#include "score/blosum62.h"
 #include "every_kernel.h"
 #include "helpers.h"
 #include "support.h"

@@ -16,7 +16,7 @@
 
 #include "helpers.h"
 #include "support.h"
-#include "diagonal_score.h"
+#include "score/diagonal_score.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "genome.h"
+#include "io/genome.h"
 #include "helpers.h"
 #include "support.h"
 

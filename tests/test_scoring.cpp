@@ -10,13 +10,13 @@
 
 #include "every_kernel.h"
 #include "helpers.h"
-#include "kernel.h"
-#include "targets.h"
-#include "diagonal_score.h"
-#include "diagonal_stage.h"
-#include "bounds.h"
+#include "kernels/kernel.h"
+#include "search/targets.h"
+#include "score/diagonal_score.h"
+#include "diagonal/diagonal_stage.h"
+#include "score/bounds.h"
 #include "support.h"
-#include "stats.h"
+#include "score/stats.h"
 
 namespace {
 

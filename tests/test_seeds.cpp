@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "helpers.h"
-#include "seeds.h"
+#include "gapped/seeds.h"
 #include "support.h"
 
 namespace {

@@ -7,14 +7,14 @@
 #include <string>
 
 #include "every_kernel.h"
-#include "genome.h"
+#include "io/genome.h"
 #include "helpers.h"
 #include "support.h"
-#include "diagonal_score.h"
-#include "gapped.h"
-#include "seeds.h"
-#include "run.h"
-#include "sweep.h"
+#include "score/diagonal_score.h"
+#include "gapped/gapped.h"
+#include "gapped/seeds.h"
+#include "run/run.h"
+#include "run/sweep.h"
 
 namespace {
 

@@ -1,4 +1,0 @@
-// The alignment passes built for avx512bw.
-#define CHOICES_FN align_choices_avx512bw
-#define PATHS_FN align_paths_avx512bw
-#include "alignment_body.inc"

@@ -1,0 +1,198 @@
+// The plain Gotoh scorer, and an optimal alignment with its counts: by
+// anti-diagonals in vector lanes, its choices kept or in linear memory.
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <vector>
+
+#include "score/diagonal_score.h"
+#include "gapped/gapped.h"
+#include "kernels/kernel.h"
+#include "gapped/traceback.h"
+
+namespace {
+
+// Far below any score, yet safe to subtract gap costs from.
+constexpr std::int64_t minus_infinity = std::numeric_limits<std::int64_t>::min() / 4;
+
+}  // namespace
+
+std::int64_t gotoh_score(std::string_view s, std::string_view t, const gap_costs& costs) {
+    const std::int64_t open = costs.first(), extend = costs.extend;
+    const std::size_t m = t.size();
+    // h[j], f[j]: the row above, then this one; a gap in t runs down a column
+    // (f), a gap in s along a row (e).
+    std::vector<std::int64_t> h(m + 1, 0), f(m + 1, minus_infinity);
+    std::int64_t best = 0;
+    const byte_table& score = byte_scores();
+    for (std::size_t i = 1; i <= s.size(); ++i) {
+        std::int64_t diagonal = 0, e = minus_infinity, left = 0;
+        const auto& row = score[static_cast<unsigned char>(s[i - 1])];
+        for (std::size_t j = 1; j <= m; ++j) {
+            f[j] = std::max(f[j] - extend, h[j] - open);
+            e = std::max(e - extend, left - open);
+            const std::int64_t here =
+                std::max({std::int64_t{0}, diagonal + row[static_cast<unsigned char>(t[j - 1])], e, f[j]});
+            diagonal = h[j];
+            h[j] = left = here;
+            best = std::max(best, here);
+        }
+    }
+    return best;
+}
+
+namespace {
+
+// Far below any score, yet safe to subtract gap costs from in 32 bits.
+constexpr std::int32_t minus_infinity_32 = -(std::int32_t{1} << 29);
+
+// BLOSUM62 over letter classes, class_row to a row: the letters' classes
+// hold their scores, other_class and the rest of a row 0.
+const std::array<std::int32_t, class_row * class_row>& class_scores() {
+    static const std::array<std::int32_t, class_row * class_row> table = [] {
+        std::array<std::int32_t, class_row * class_row> t{};
+        for (int a = 0; a < other_class; ++a)
+            for (int b = 0; b < other_class; ++b) t[static_cast<std::size_t>(a * class_row + b)] = blosum62[a][b];
+        return t;
+    }();
+    return table;
+}
+
+// The classes of s, and of t in reverse order, in 32 bits: as wide as the
+// rest of a pass's values, so that the lanes hold eight cells to a 256-bit
+// vector, not thirty-two spread over many.
+struct pair_classes {
+    std::vector<std::int32_t> s, t_reversed;
+};
+pair_classes classes_of(std::string_view s, std::string_view t) {
+    pair_classes c{std::vector<std::int32_t>(s.size()), std::vector<std::int32_t>(t.size())};
+    for (std::size_t i = 0; i < s.size(); ++i) c.s[i] = letter_class(static_cast<unsigned char>(s[i]));
+    for (std::size_t j = 0; j < t.size(); ++j) c.t_reversed[t.size() - 1 - j] = letter_class(static_cast<unsigned char>(t[j]));
+    return c;
+}
+
+// The part of a pass's view that stays the same over a pair.
+antidiagonal_view view_of(const pair_classes& classes, const gap_costs& costs) {
+    antidiagonal_view v{};
+    v.m = static_cast<std::int32_t>(classes.t_reversed.size());
+    v.first_gap = costs.first();
+    v.extend = costs.extend;
+    v.scores = class_scores().data();
+    v.s_class = classes.s.data();
+    v.t_class_reversed = classes.t_reversed.data();
+    return v;
+}
+
+// Rows lo..hi of anti-diagonal k into v.
+void take_antidiagonal(antidiagonal_view& v, std::int32_t k, std::int32_t n) {
+    v.k = k;
+    v.lo = std::max(1, k - v.m);
+    v.hi = std::min(n, k - 1);
+}
+
+// The two passes take a pair of which neither is empty, and v as view_of
+// made it.
+gapped_alignment align_by_antidiagonals(std::string_view s, std::string_view t, antidiagonal_view v,
+                                        const kernel_info& level) {
+    const auto n = static_cast<std::int32_t>(s.size()), m = static_cast<std::int32_t>(t.size());
+    gapped_alignment out;
+    // Three anti-diagonals of H and two of E and F, by row; row 0 and
+    // column 0 stay 0 (E, F: minus infinity).
+    const auto rows = static_cast<std::size_t>(n) + 1;
+    std::vector<std::int32_t> h_buf(3 * rows, 0), e_buf(2 * rows, minus_infinity_32), f_buf(2 * rows, minus_infinity_32);
+    std::vector<std::int32_t> row_best(rows, 0), row_best_j(rows, 0);
+    std::int32_t *h2 = h_buf.data(), *h1 = h2 + rows, *h0 = h1 + rows;
+    std::int32_t *e1 = e_buf.data(), *e0 = e1 + rows, *f1 = f_buf.data(), *f0 = f1 + rows;
+    std::vector<std::uint8_t> choice(static_cast<std::size_t>(n) * static_cast<std::size_t>(m));
+    std::vector<std::size_t> start(static_cast<std::size_t>(n + m) + 2, 0);  // of each anti-diagonal's choices
+    v.row_best = row_best.data();
+    v.row_best_j = row_best_j.data();
+    std::size_t used = 0;
+    for (std::int32_t k = 2; k <= n + m; ++k) {
+        take_antidiagonal(v, k, n);
+        if (k - 1 <= n) {  // cell (k - 1, 0)
+            h1[k - 1] = 0;
+            e1[k - 1] = minus_infinity_32;
+        }
+        start[static_cast<std::size_t>(k)] = used;
+        v.h2 = h2, v.h1 = h1, v.e1 = e1, v.f1 = f1, v.h0 = h0, v.e0 = e0, v.f0 = f0;
+        v.choice = choice.data() + used;
+        level.align_choices(v);
+        used += static_cast<std::size_t>(v.hi - v.lo + 1);
+        std::int32_t* h_old = h2;
+        h2 = h1, h1 = h0, h0 = h_old;
+        std::swap(e1, e0);
+        std::swap(f1, f0);
+    }
+    // The first best cell in the order rows, then columns: of the rows
+    // with the highest best, the first, at the first column that reached it.
+    std::int32_t best = 0, best_i = 0;
+    for (std::int32_t i = 1; i <= n; ++i)
+        if (row_best[static_cast<std::size_t>(i)] > best) best = row_best[static_cast<std::size_t>(i)], best_i = i;
+    if (best <= 0) return out;
+    auto choice_at = [&](std::size_t i, std::size_t j) -> std::uint8_t {
+        if (i == 0 || j == 0) return from_none;
+        const std::size_t k = i + j, lo = k > t.size() + 1 ? k - t.size() : 1;
+        return choice[start[k] + (i - lo)];
+    };
+    return walk_back(s, t, best, static_cast<std::size_t>(best_i),
+                     static_cast<std::size_t>(row_best_j[static_cast<std::size_t>(best_i)]), choice_at);
+}
+
+gapped_alignment align_in_linear_memory(std::string_view s, std::string_view t, antidiagonal_view v,
+                                        const kernel_info& level) {
+    const auto n = static_cast<std::int32_t>(s.size()), m = static_cast<std::int32_t>(t.size());
+    gapped_alignment out;
+    // Three anti-diagonals of H, two of E and F, and the rows' best: row 0
+    // and column 0 hold empty paths (E, F: of minus infinity).
+    const auto rows = static_cast<std::size_t>(n) + 1;
+    constexpr int buffers = 3 + 2 + 2 + 1;
+    const std::size_t size = path_fields * rows;  // of one state's paths
+    std::vector<std::int32_t> memory(buffers * size, 0), row_best_j(rows, 0);
+    std::int32_t *h2 = memory.data(), *h1 = h2 + size, *h0 = h1 + size, *e1 = h0 + size, *e0 = e1 + size,
+                 *f1 = e0 + size, *f0 = f1 + size, *row_best = f0 + size;
+    for (std::int32_t* gaps : {e1, e0, f1, f0}) std::fill(gaps, gaps + rows, minus_infinity_32);  // their scores
+    v.stride = rows;
+    v.row_best = row_best;
+    v.row_best_j = row_best_j.data();
+    for (std::int32_t k = 2; k <= n + m; ++k) {
+        take_antidiagonal(v, k, n);
+        if (k - 1 <= n) {  // cell (k - 1, 0)
+            for (std::size_t x = 0; x < path_fields; ++x) h1[x * rows + static_cast<std::size_t>(k - 1)] = e1[x * rows + static_cast<std::size_t>(k - 1)] = 0;
+            e1[k - 1] = minus_infinity_32;
+        }
+        v.h2 = h2, v.h1 = h1, v.e1 = e1, v.f1 = f1, v.h0 = h0, v.e0 = e0, v.f0 = f0;
+        level.align_paths(v);
+        std::swap(h2, h1);
+        std::swap(h1, h0);
+        std::swap(e1, e0);
+        std::swap(f1, f0);
+    }
+    // The first best cell in the order rows, then columns.
+    std::int32_t best = 0, best_i = 0;
+    for (std::int32_t i = 1; i <= n; ++i)
+        if (row_best[i] > best) best = row_best[i], best_i = i;
+    if (best <= 0) return out;
+    const auto field = [&](path_field x) { return std::int64_t{row_best[static_cast<std::size_t>(x) * rows + static_cast<std::size_t>(best_i)]}; };
+    out.score = best;
+    out.s_begin = field(s_begin_field);
+    out.t_begin = field(t_begin_field);
+    out.s_end = best_i;
+    out.identical = field(identical_field);
+    out.mismatches = field(pairs_field) - out.identical;
+    out.gap_opens = field(opens_field);
+    out.t_end = row_best_j[static_cast<std::size_t>(best_i)];
+    out.length = (out.s_end - out.s_begin) + (out.t_end - out.t_begin) - field(pairs_field);
+    return out;
+}
+
+}  // namespace
+
+gapped_alignment align_gapped(std::string_view s, std::string_view t, const gap_costs& costs, const kernel_info& level,
+                              std::size_t traceback_cells) {
+    if (s.empty() || t.empty()) return {};
+    const pair_classes classes = classes_of(s, t);
+    const antidiagonal_view v = view_of(classes, costs);
+    const std::size_t cells = (s.size() + 1) * (t.size() + 1);
+    return cells <= traceback_cells ? align_by_antidiagonals(s, t, v, level) : align_in_linear_memory(s, t, v, level);
+}

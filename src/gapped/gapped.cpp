@@ -1,0 +1,130 @@
+// The vector gapped scorer: parasail's striped Smith-Waterman over
+// BLOSUM62 in its own alphabet, with the plain scorer where its lanes
+// cannot hold a score.
+#include "gapped/gapped.h"
+
+#include <parasail.h>
+
+#include <cstdint>
+#include <string>
+
+#include "score/blosum62.h"
+
+namespace {
+
+// The vector scorer's alphabet: the letters, and '*' for every other byte.
+constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ*";
+constexpr int alphabet_size = 27;
+
+char in_alphabet(unsigned char b) {
+    if (b >= 'a' && b <= 'z') return static_cast<char>(b - 32);
+    if (b >= 'A' && b <= 'Z') return static_cast<char>(b);
+    return '*';
+}
+
+std::string mapped(std::string_view s) {
+    std::string out(s.size(), '*');
+    for (std::size_t i = 0; i < s.size(); ++i) out[i] = in_alphabet(static_cast<unsigned char>(s[i]));
+    return out;
+}
+
+// BLOSUM62 in the vector scorer's alphabet; '*' scores 0.
+const parasail_matrix_t* class_matrix() {
+    static parasail_matrix_t* const matrix = [] {
+        parasail_matrix_t* m = parasail_matrix_create(alphabet, 0, 0);
+        for (int i = 0; i < alphabet_size; ++i)
+            for (int j = 0; j < alphabet_size; ++j)
+                parasail_matrix_set_value(m, i, j, i < 26 && j < 26 ? blosum62[i][j] : 0);
+        return m;
+    }();
+    return matrix;
+}
+
+// parasail's striped scorer at one instruction set: its profile, and its
+// scorers of 8 bits (going on to 16 and 32 when those saturate), 16 and 32
+// bits.
+using profile_fn = parasail_profile_t* (*)(const char*, int, const parasail_matrix_t*);
+using striped_fn = parasail_result_t* (*)(const parasail_profile_t*, const char*, int, int, int);
+struct striped_scorer {
+    profile_fn profile;
+    striped_fn from_8_bits, bits_16, bits_32;
+};
+
+// The scorer of isa, or nullptr for none (and for one this build's
+// architecture has not).
+const striped_scorer* scorer_of(striped_isa isa) {
+#if defined(__x86_64__)
+    static const striped_scorer sse2{parasail_profile_create_sse_128_sat, parasail_sw_striped_profile_sse2_128_sat,
+                                     parasail_sw_striped_profile_sse2_128_16, parasail_sw_striped_profile_sse2_128_32};
+    static const striped_scorer sse41{parasail_profile_create_sse_128_sat, parasail_sw_striped_profile_sse41_128_sat,
+                                      parasail_sw_striped_profile_sse41_128_16, parasail_sw_striped_profile_sse41_128_32};
+    static const striped_scorer avx2{parasail_profile_create_avx_256_sat, parasail_sw_striped_profile_avx2_256_sat,
+                                     parasail_sw_striped_profile_avx2_256_16, parasail_sw_striped_profile_avx2_256_32};
+    if (isa == striped_isa::sse2) return &sse2;
+    if (isa == striped_isa::sse41) return &sse41;
+    if (isa == striped_isa::avx2) return &avx2;
+#elif defined(__aarch64__)
+    static const striped_scorer neon{parasail_profile_create_neon_128_sat, parasail_sw_striped_profile_neon_128_sat,
+                                     parasail_sw_striped_profile_neon_128_16, parasail_sw_striped_profile_neon_128_32};
+    if (isa == striped_isa::neon) return &neon;
+#endif
+    (void)isa;
+    return nullptr;
+}
+
+}  // namespace
+
+struct gapped_query_data {
+    std::string residues;  // in the vector scorer's alphabet; the profile points into it
+    std::string original;
+    const striped_scorer* scorer = nullptr;
+    parasail_profile_t* profile = nullptr;
+    gapped_query_data() = default;
+    gapped_query_data(const gapped_query_data&) = delete;
+    gapped_query_data& operator=(const gapped_query_data&) = delete;
+    ~gapped_query_data() {
+        if (profile) parasail_profile_free(profile);
+    }
+};
+
+gapped_query prepare_gapped_query(std::string_view s, const kernel_info& level) {
+    auto q = std::make_shared<gapped_query_data>();
+    q->residues = mapped(s);
+    q->original = std::string(s);
+    q->scorer = scorer_of(level.striped);
+    if (q->scorer && !q->residues.empty())
+        q->profile = q->scorer->profile(q->residues.data(), static_cast<int>(q->residues.size()), class_matrix());
+    return q;
+}
+
+std::int64_t gapped_score(const gapped_query& q, std::string_view t, const gap_costs& costs) {
+    if (q->original.empty() || t.empty()) return 0;
+    // A level without the striped scorer makes no profile.
+    if (!q->profile) return gotoh_score(q->original, t, costs);
+    // The striped scorer's lazy pass over gaps in t misses some paths when
+    // opening a gap costs no more than extending it (measured: 100 of 16,000
+    // random pairs at open 0), so linear gap costs take the plain scorer.
+    if (costs.open <= 0) return gotoh_score(q->original, t, costs);
+    thread_local std::string target;
+    target = mapped(t);
+    // The striped scorer holds the gap costs in its lanes' own width, and
+    // costs past that width's range wrap around without a saturation flag:
+    // costs that 8-bit lanes cannot hold start at 16 bits (and go on to 32
+    // bits when those saturate, as the 8-bit start does).
+    const int first = costs.first(), size = static_cast<int>(target.size());
+    const striped_scorer& f = *q->scorer;
+    parasail_result_t* r = nullptr;
+    if (first <= INT8_MAX) {
+        r = f.from_8_bits(q->profile, target.data(), size, first, costs.extend);
+    } else {
+        r = f.bits_16(q->profile, target.data(), size, first, costs.extend);
+        if (r && parasail_result_is_saturated(r)) {
+            parasail_result_free(r);
+            r = f.bits_32(q->profile, target.data(), size, first, costs.extend);
+        }
+    }
+    const bool exact = r && !parasail_result_is_saturated(r);
+    const std::int64_t score = exact ? parasail_result_get_score(r) : gotoh_score(q->original, t, costs);
+    if (r) parasail_result_free(r);
+    return score;
+}

@@ -1,0 +1,55 @@
+// The gapped score: exact local alignment (Smith-Waterman) with affine
+// gaps over BLOSUM62, and what an alignment that reaches it holds.
+//
+// Letters score by BLOSUM62 whatever their case; every other byte scores
+// 0 against everything, as in the diagonal score.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "score/gap_costs.h"
+#include "kernels/kernel.h"
+
+// The plain scorer every other gapped scorer is held to: Gotoh's
+// recurrences, one cell at a time, in 64 bits.
+std::int64_t gotoh_score(std::string_view s, std::string_view t, const gap_costs& costs);
+
+// One optimal local alignment of s against t: the first best cell in the
+// order rows of s, then columns of t, and of the paths that reach it, the
+// one that prefers a match column, then a gap in s, then a gap in t, at
+// every step. Positions are 0-based and half-open; an alignment of score 0
+// is empty.
+struct gapped_alignment {
+    std::int64_t score = 0;
+    std::int64_t s_begin = 0, s_end = 0, t_begin = 0, t_end = 0;
+    std::int64_t length = 0;      // columns: aligned pairs and gap positions
+    std::int64_t identical = 0;   // aligned pairs of the same letter (case ignored)
+    std::int64_t mismatches = 0;  // aligned pairs that are not
+    std::int64_t gap_opens = 0;   // runs of gap positions
+};
+// Up to traceback_cells cells of the (n + 1) x (m + 1) matrix (16 Mi
+// choices by default: two proteins of 4,095 residues), by a pass that
+// keeps each cell's choice in a byte and a walk back from the best one;
+// past that, in memory linear in s's length, each cell carrying the counts
+// of its path, so that a thread aligning long proteins needs little
+// memory. Both give the same alignment.
+constexpr std::size_t default_traceback_cells = std::size_t{1} << 24;
+// Its passes over the matrix are those of the instruction-set level given.
+gapped_alignment align_gapped(std::string_view s, std::string_view t, const gap_costs& costs, const kernel_info& level,
+                              std::size_t traceback_cells = default_traceback_cells);
+
+// A query prepared for scoring many targets with the vector scorer.
+struct gapped_query_data;
+using gapped_query = std::shared_ptr<const gapped_query_data>;
+// Its striped scorer is that of the level given (none: the plain scorer).
+gapped_query prepare_gapped_query(std::string_view s, const kernel_info& level);
+// The Smith-Waterman score of the prepared query against t: parasail's
+// striped scoring (of the query's level) in 8-bit lanes (when the first gap position costs at
+// most 127, which they hold), then 16-bit ones when those saturate (they
+// hold scores up to about 65,000), then 32-bit ones; the plain scorer
+// when those saturate too, or when gaps cost no more to open than to
+// extend. Equal to gotoh_score.
+std::int64_t gapped_score(const gapped_query& q, std::string_view t, const gap_costs& costs);

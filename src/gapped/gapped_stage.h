@@ -1,0 +1,78 @@
+// The gapped stage: each query's targets ranked by their Smith-Waterman
+// scores (see gapped.h), with affine gaps.
+//
+// With candidates, a query's pairs aligned are those the diagonal stage
+// would report (its `top` best by the diagonal score) and its best
+// `candidates` targets by a shared ungapped segment (see seeds.h): a
+// filter, which finds the best gapped hit when it is among them. The
+// segments find the homologs the diagonal score misses, those that match
+// over part of their length only or across indels. With all, every pair
+// the length limit admits is aligned: exact by construction. A pair is
+// skipped, or its alignment left unfinished, only when it cannot reach
+// the floor (see bounds.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "diagonal/diagonal_stage.h"
+#include "gapped/gapped.h"
+#include "gapped/seeds.h"
+#include "search/stage.h"
+
+// Whether and how a search ranks by gapped scores: not at all, by
+// aligning each query's candidates, or by aligning every pair.
+enum class gapped_mode { off, candidates, all };
+
+constexpr std::size_t default_candidates = 20;
+
+struct gapped_settings {
+    gapped_mode mode = gapped_mode::off;
+    std::size_t candidates = default_candidates;  // targets by a shared segment aligned per query
+    gap_costs costs;
+};
+
+// What the stage did, summed over the queries it took. With candidates:
+// what the diagonal search for them did, the pairs aligned, and of those
+// the ones found only by a shared segment. With all: the pairs the length
+// limit admits, those the bounds skipped, and the pairs aligned.
+struct gapped_stats {
+    diagonal_stats search;
+    std::uint64_t pairs_aligned = 0, aligned_by_segment_only = 0;
+    gapped_stats& operator+=(const gapped_stats& o) {
+        search += o.search;
+        pairs_aligned += o.pairs_aligned;
+        aligned_by_segment_only += o.aligned_by_segment_only;
+        return *this;
+    }
+};
+
+// What aligning a query builds, kept by a worker from one query to the
+// next.
+struct gapped_scratch {
+    gapped_stats stats;
+    diagonal_scratch diagonal;                                     // the candidates' diagonal search
+    seed_scratch seeds;                                            // and their segments
+    std::vector<std::uint8_t> local_rows, local_columns, local_sums;  // the local-alignment batch kernel's
+};
+
+// The gapped hits of query against the targets of ts, best first, at most
+// top (by the ranking rule of hits.h, on gapped scores). least: the least
+// score worth keeping (a cut-off), which with prune also skips pairs that
+// cannot reach it or the top-th best so far. Every gapped score computed
+// is also handed to offer, when there is one. seeds: the word index of the
+// second genome, for candidates (none when null or empty).
+void gapped_search(const target_set& ts, const seed_index* seeds, std::string_view query, std::int32_t mld,
+                   const gapped_settings& g, std::size_t top, std::int64_t least, bool prune, gapped_scratch& scratch,
+                   std::vector<best_match>& hits, const score_offer& offer);
+
+// The stage of g (not off) over second, whose candidates come from the
+// words that queries hold. A reciprocal run that aligns every pair prunes
+// nothing, as each target's best query needs every score; one with
+// candidates keeps pruning, and takes each target's best query from the
+// pairs aligned. The counts of its workers go to totals, which must
+// outlive it, as second must.
+stage gapped_stage(const genome& second, const genome& queries, const kernel_info& level, std::int32_t mld,
+                   const gapped_settings& g, gapped_stats& totals);

@@ -1,0 +1,56 @@
+// The walk back from an alignment's last cell over the choices each cell
+// made: what the alignments keep of a pass over the matrix.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "score/diagonal_score.h"
+#include "gapped/gapped.h"
+#include "kernels/kernel.h"
+
+// The alignment that ends at cell (best_i, best_j) of score best: the walk
+// back from it over the choices choice_at(i, j) gives, in the state of the
+// path being taken.
+template <typename Choices>
+gapped_alignment walk_back(std::string_view s, std::string_view t, std::int64_t best, std::size_t best_i,
+                           std::size_t best_j, Choices choice_at) {
+    gapped_alignment out;
+    out.score = best;
+    out.s_end = static_cast<std::int64_t>(best_i);
+    out.t_end = static_cast<std::int64_t>(best_j);
+    enum { in_cell, in_row_gap, in_column_gap } state = in_cell;
+    std::size_t i = best_i, j = best_j;
+    for (;;) {
+        const std::uint8_t c = choice_at(i, j);
+        if (state == in_cell) {
+            const int from = c & from_mask;
+            if (from == from_none) break;
+            if (from == from_row_gap) {
+                state = in_row_gap;
+                continue;
+            }
+            if (from == from_column_gap) {
+                state = in_column_gap;
+                continue;
+            }
+            ++out.length;
+            (same_letter(static_cast<unsigned char>(s[i - 1]), static_cast<unsigned char>(t[j - 1])) ? out.identical
+                                                                                                      : out.mismatches) += 1;
+            --i, --j;
+        } else {
+            // A gap position: along the row (a gap in s) or down the column.
+            const bool row_gap = state == in_row_gap;
+            ++out.length;
+            if (!(c & (row_gap ? row_gap_extends : column_gap_extends))) {
+                ++out.gap_opens;
+                state = in_cell;
+            }
+            (row_gap ? j : i) -= 1;
+        }
+    }
+    out.s_begin = static_cast<std::int64_t>(i);
+    out.t_begin = static_cast<std::int64_t>(j);
+    return out;
+}

@@ -1,4 +1,0 @@
-// The diagonal kernel built for sse41: 16 lanes of 8 bits per vector.
-#define KERNEL_FN diag_kernel_sse41
-#define VECTOR_BYTES 16
-#include "kernel_body.inc"

@@ -1,0 +1,4 @@
+// The alignment passes built for avx512bw.
+#define CHOICES_FN align_choices_avx512bw
+#define PATHS_FN align_paths_avx512bw
+#include "kernels/alignment_body.inc"

@@ -1,0 +1,97 @@
+// The levels: what each needs and holds, best first.
+#include "kernels/kernel.h"
+
+std::int32_t diag_kernel_portable(const pair_view&);
+void align_choices_portable(const antidiagonal_view&);
+void align_paths_portable(const antidiagonal_view&);
+void align_choices_scalar(const antidiagonal_view&);
+void align_paths_scalar(const antidiagonal_view&);
+#if defined(__x86_64__)
+std::int32_t diag_kernel_sse41(const pair_view&);
+std::int32_t diag_kernel_avx2(const pair_view&);
+std::int32_t diag_kernel_avx512bw(const pair_view&);
+void diag_batch_avx512vbmi(const batch_view&);
+void local_batch_avx512vbmi(const local_batch_view&);
+void align_choices_sse41(const antidiagonal_view&);
+void align_paths_sse41(const antidiagonal_view&);
+void align_choices_avx2(const antidiagonal_view&);
+void align_paths_avx2(const antidiagonal_view&);
+void align_choices_avx512bw(const antidiagonal_view&);
+void align_paths_avx512bw(const antidiagonal_view&);
+#endif
+
+namespace {
+
+// The striped scorer every CPU of the build's architecture has.
+#if defined(__x86_64__)
+constexpr striped_isa baseline_striped = striped_isa::sse2;
+#elif defined(__aarch64__)
+constexpr striped_isa baseline_striped = striped_isa::neon;
+#else
+constexpr striped_isa baseline_striped = striped_isa::none;
+#endif
+
+}  // namespace
+
+const std::vector<kernel_info>& all_kernels() {
+    static const std::vector<kernel_info> kernels = {
+#if defined(__x86_64__)
+        {"avx512vbmi", isa_avx2 | isa_avx512bw | isa_avx512vbmi, kernel_family::batch, diag_kernel_avx512bw,
+         diag_batch_avx512vbmi, local_batch_avx512vbmi, align_choices_avx512bw, align_paths_avx512bw, striped_isa::avx2},
+        {"avx512bw", isa_avx2 | isa_avx512bw, kernel_family::profile, diag_kernel_avx512bw, nullptr, nullptr,
+         align_choices_avx512bw, align_paths_avx512bw, striped_isa::avx2},
+        {"avx2", isa_avx2, kernel_family::profile, diag_kernel_avx2, nullptr, nullptr, align_choices_avx2, align_paths_avx2,
+         striped_isa::avx2},
+        {"sse41", isa_sse41, kernel_family::profile, diag_kernel_sse41, nullptr, nullptr, align_choices_sse41,
+         align_paths_sse41, striped_isa::sse41},
+#endif
+        {"portable", 0, kernel_family::profile, diag_kernel_portable, nullptr, nullptr, align_choices_portable,
+         align_paths_portable, baseline_striped},
+        {"scalar", 0, kernel_family::plain, nullptr, nullptr, nullptr, align_choices_scalar, align_paths_scalar,
+         striped_isa::none},
+    };
+    return kernels;
+}
+
+unsigned cpu_isa() {
+    static const unsigned isa = [] {
+        unsigned have = 0;
+#if defined(__x86_64__)
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("sse4.1")) have |= isa_sse41;
+        if (__builtin_cpu_supports("avx2")) have |= isa_avx2;
+        if (__builtin_cpu_supports("avx512bw")) have |= isa_avx512bw;
+        if (__builtin_cpu_supports("avx512vbmi")) have |= isa_avx512vbmi;
+#endif
+        return have;
+    }();
+    return isa;
+}
+
+bool kernel_supported(const kernel_info& k) { return (k.needs & ~cpu_isa()) == 0; }
+
+std::vector<const kernel_info*> runnable_kernels() {
+    std::vector<const kernel_info*> out;
+    for (const kernel_info& k : all_kernels())
+        if (kernel_supported(k)) out.push_back(&k);
+    return out;
+}
+
+const kernel_info& best_kernel() { return *runnable_kernels().front(); }
+
+const kernel_info* find_kernel(std::string_view name) {
+    for (const kernel_info& k : all_kernels())
+        if (name == k.name) return &k;
+    return nullptr;
+}
+
+std::string kernel_description(const kernel_info& k) {
+    static const char* const striped[] = {"the plain scorer", "parasail sse2", "parasail sse41", "parasail avx2",
+                                          "parasail neon"};
+    const char* diagonal = k.family == kernel_family::batch     ? "64 targets at a time"
+                           : k.family == kernel_family::profile ? "a pair at a time"
+                                                                : "the plain scorer";
+    return std::string("diagonal score ") + diagonal + "; gapped scores " +
+           (k.local ? "64 targets at a time, the rest by " : "by ") + striped[static_cast<int>(k.striped)] +
+           (k.family == kernel_family::plain ? "; alignments a cell at a time" : "; alignments in vector lanes");
+}

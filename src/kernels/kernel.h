@@ -1,0 +1,274 @@
+// The diagonal-score kernels and their registry. This header carries no
+// vector types; each kernel lives in its own file, built for its own
+// instruction set, and reads only the views below. The scorer builds what
+// they read; nothing else calls a kernel.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "score/blosum62.h"
+#include "score/diagonal_score.h"
+#include "score/bounds.h"
+
+// Letters A..Z (either case) are classes 0..25; every other byte is
+// other_class, which scores 0 against everything.
+constexpr int other_class = 26;
+constexpr int letter_classes = 27;
+// The class of byte b.
+inline std::uint8_t letter_class(unsigned char b) {
+    if (b >= 'A' && b <= 'Z') return static_cast<std::uint8_t>(b - 'A');
+    if (b >= 'a' && b <= 'z') return static_cast<std::uint8_t>(b - 'a');
+    return other_class;
+}
+
+// Kernels sum scores plus this bias, so that every summand is 0 or more
+// and unsigned sums work. Unrelated to the overhang penalty.
+constexpr int score_bias = -lowest_score;
+// The most a biased summand can be (15): n of them fit in an unsigned
+// 8-bit sum for n up to steps_in_8_bits (17), in a 16-bit one for
+// 256 times that.
+constexpr int biased_highest = highest_score + score_bias;
+constexpr int steps_in_8_bits = 255 / biased_highest;
+static_assert(score_bias >= 0 && biased_highest > 0);
+static_assert(steps_in_8_bits * 256 * biased_highest <= 65535, "16-bit sums overflow");
+
+// Scores of 0 kept on both sides of every profile row, so that a group of
+// diagonals that overhangs the query reads them instead of leaving the row.
+// At least the widest group of diagonals a profile kernel sums at once.
+constexpr std::int64_t profile_pad = 256;
+
+// The longest sequence a pair_view may hold. A profile kernel keeps 32-bit
+// sums of biased scores; at this length they reach 94% of the 32-bit range
+// (15 * 2^27 of 2^31 - 1), and scores less their overhang penalties, like
+// the query's prefix sums of best scores, stay within it too. Longer pairs
+// go to the plain scorer, which sums in 64 bits.
+constexpr std::int64_t profile_length_limit = std::int64_t{1} << 27;
+static_assert(profile_length_limit * biased_highest <= INT32_MAX, "a profile kernel's biased sums overflow");
+static_assert(-(score_bias + overhang_penalty) * profile_length_limit >= INT32_MIN, "a score less its penalty overflows");
+static_assert(profile_length_limit * highest_score <= INT32_MAX, "prefix sums of best scores overflow");
+
+// What a profile kernel sees of one pair. Row c of the query's profile
+// (c < letter_classes) holds, at rows[c * stride + p] for p in 0..n-1, the
+// score of query byte p against a letter of class c plus score_bias, and
+// score_bias alone for p in -profile_pad..-1 and n..n+profile_pad-1. The
+// target is its class codes. n and m are at most profile_length_limit.
+//
+// A group of diagonals that cannot reach floor may be left unfinished: the
+// result is then exact when it is floor or more, and below floor (as the
+// pair's true best is) otherwise. q_best holds the prefix sums of the
+// query's best residue scores (n + 1 of them), by which the kernel knows
+// what the positions it has not summed can add at most.
+struct pair_view {
+    std::int64_t n, m;               // query and target lengths
+    const std::uint8_t* rows;        // profile of the query, at position 0 of row 0
+    std::int64_t stride;             // distance between profile rows
+    const std::uint8_t* t_classes;   // class code of each target byte
+    std::int64_t lo, hi;             // admitted diagonals (lo <= hi)
+    std::int64_t floor;              // no_floor: every diagonal is finished
+    const std::int32_t* q_best;      // [n + 1], or nullptr
+    std::int64_t* cells;             // out, or nullptr: adds the residue pairs it summed
+};
+// The best admitted diagonal's score (no_score when none scores above it).
+using pair_fn = std::int32_t (*)(const pair_view&);
+
+// Targets scored side by side, one per lane: a batch of batch_lanes,
+// taken batch_tile positions at a time (as many as 8-bit sums hold),
+// batch_wide diagonals at a time.
+constexpr int batch_lanes = 64;
+constexpr int batch_tile = steps_in_8_bits;
+constexpr int batch_wide = 8;
+
+// A class that reads 0 from every position row: target columns hold it
+// past the batch's width.
+constexpr std::uint8_t pad_class = 63;
+
+// Zero rows kept before and after a query's position rows, so that a tile
+// of diagonals that overhangs the query reads them. A tile starting at
+// target position q0 takes the diagonals d that meet it, so that q0 + d
+// runs from -(batch_tile - 1) to n - 1, batch_wide of them at a time from
+// the first: it reads rows q0 + d + i + k for i < batch_tile and
+// k < batch_wide.
+constexpr std::int64_t batch_rows_before = batch_tile - 1;
+constexpr std::int64_t batch_rows_after = batch_tile + batch_wide - 2;
+
+// What a batch kernel sees of one query and up to batch_lanes targets.
+// The query is its position rows: row p (64 bytes at q_rows + 64 * p, for
+// p in 0..n-1) holds at byte c the score of query byte p against a letter
+// of class c plus score_bias (score_bias alone for c = other_class, 0 for
+// c > other_class); the batch_rows_before rows before it and the
+// batch_rows_after rows after the last are all 0. The targets are their
+// class codes in columns: byte j of row q (at t_cols + 64 * q) is the
+// class of target j's byte q, other_class past its end, and pad_class in
+// the batch_tile rows from width on. Lanes with lo[j] > hi[j] take no
+// part; d_lo..d_hi spans the others' diagonals.
+//
+// A diagonal that cannot reach floor for any lane may be left unfinished:
+// a lane's best is then exact when it is floor or more, and below floor
+// (as its true best is) otherwise. q_best holds the prefix sums of the
+// query's best residue scores (n + 1 of them), by which the kernel knows
+// what the positions it has not summed can add at most.
+struct batch_view {
+    const std::uint8_t* q_rows;     // 64-byte aligned
+    std::int64_t n;
+    const std::uint8_t* t_cols;     // 64-byte aligned
+    std::int64_t width;             // the longest target
+    const std::int64_t* m;          // [batch_lanes] target lengths
+    const std::int64_t* lo;         // [batch_lanes] admitted diagonals
+    const std::int64_t* hi;
+    std::int64_t d_lo, d_hi;        // d_lo <= d_hi
+    std::int64_t floor;             // no_floor: every diagonal is finished
+    const std::int32_t* q_best;     // [n + 1]
+    std::uint8_t* scratch;          // 64-byte aligned, batch_scratch(d_hi - d_lo + 1).bytes
+    std::int32_t* best;             // [batch_lanes] out: best diagonal score
+    std::int64_t* cells;            // out, or nullptr: adds the lane positions it summed
+};
+using batch_fn = void (*)(const batch_view&);
+
+// How a batch kernel carves its scratch for the given number of
+// diagonals, in bytes from its start: two vectors of 16-bit sums and four
+// of 32-bit sums a diagonal (with room for a last pass of batch_wide
+// past the end), then each diagonal's least end overhang (32 bits) and
+// whether it was stopped (a byte).
+struct batch_scratch_plan {
+    std::size_t sums16, sums32, end_gaps, stopped, bytes;
+};
+[[gnu::always_inline]] constexpr batch_scratch_plan batch_scratch(std::int64_t diagonals) {
+    const auto count = static_cast<std::size_t>(diagonals), passes = count + batch_wide;
+    batch_scratch_plan p{};
+    p.sums16 = 0;
+    p.sums32 = p.sums16 + passes * 2 * batch_lanes;
+    p.end_gaps = p.sums32 + passes * 4 * batch_lanes;
+    p.stopped = p.end_gaps + count * sizeof(std::int32_t);
+    p.bytes = p.stopped + count;
+    return p;
+}
+
+// What a local-alignment batch kernel sees of one query and up to
+// batch_lanes targets, laid out as for a batch kernel (q_rows, t_cols,
+// width as in batch_view). Each lane's Smith-Waterman score with affine
+// gaps (a gap's first position costs first_gap, each further one extend)
+// is computed in 8-bit saturating lanes: a lane whose score reaches
+// local_batch_saturated may have saturated, and its score is then only a
+// lower bound.
+//
+// The kernel may stop once no lane of live can reach floor: a lane's score
+// is then exact when it is floor or more, and below floor (as its true
+// score is) otherwise. It looks every local_check target positions: a
+// lane's score is at most its best so far plus what its target's
+// positions left can add, each at most its best score against the query.
+struct local_batch_view {
+    const std::uint8_t* q_rows;     // 64-byte aligned
+    std::int64_t n;
+    const std::uint8_t* t_cols;     // 64-byte aligned
+    std::int64_t width;             // the longest target
+    std::uint8_t first_gap, extend;
+    std::int64_t floor;             // no_floor: every lane is finished
+    std::uint64_t live;             // bit j: lane j's score matters
+    std::uint8_t* scratch;          // 64-byte aligned, local_scratch_bytes(n, width)
+    std::int32_t* best;             // [batch_lanes] out
+};
+constexpr std::int64_t local_check = 16;
+static_assert(local_check * biased_highest <= 255, "a check's 8-bit sums overflow");
+// The scratch a local-alignment batch kernel needs: two vectors a query
+// position, and 32-bit sums for every lane at every check.
+constexpr std::int64_t local_scratch_bytes(std::int64_t n, std::int64_t width) {
+    return 64 * 2 * n + 4 * 64 * (width / local_check + 1);
+}
+using local_batch_fn = void (*)(const local_batch_view&);
+constexpr std::int32_t local_batch_saturated = 255 - biased_highest;
+
+// What an alignment pass sees of one anti-diagonal: Gotoh's recurrences
+// for local alignment, in 32-bit values, one anti-diagonal at a time (cell
+// (i, j), of s[i - 1] against t[j - 1], lies on anti-diagonal i + j, and
+// no cell depends on another of its own). Rows lo..hi of anti-diagonal k,
+// each cell from the two before it: h2 (H of k - 2) and h1, e1, f1 (H, E,
+// F of k - 1), into h0, e0, f0; by row. E is a gap in s (along the row), F
+// a gap in t (down the column); first_gap and extend are what a gap's
+// first and each further position cost. The score of cell (i, k - i) is
+// scores[a * class_row + b], a the class of s[i - 1] (s_class[i - 1]) and
+// b that of t[k - i - 1] (t_class_reversed[m - k + i]: t's classes last
+// first). row_best and row_best_j keep each row's best so far and the
+// first column that reached it; an opening wins a tie with an extension,
+// a match column one with a gap in s, and that one with a gap in t.
+//
+// The choices pass writes each cell's choices into choice[i - lo]. The
+// paths pass keeps no choices: every value is a path, path_fields fields
+// (field x of row i at x * stride + i), each state's best path carried
+// along, and row_best holds paths too.
+constexpr int class_row = 32;  // classes to a row of the class scores: a power of two
+static_assert(class_row >= letter_classes);
+// A cell's choices, in a byte: where its best path comes from (the bits of
+// from_mask), and whether the best path with a gap in s (along the row)
+// and in t (down the column) extends one.
+enum : std::uint8_t { from_none = 0, from_match = 1, from_row_gap = 2, from_column_gap = 3, from_mask = 3,
+                      row_gap_extends = 4, column_gap_extends = 8 };
+// A path's fields: its score, where it begins, its identical pairs, its
+// pairs and its gap openings. The rest of an alignment follows from these:
+// its columns are the two spans less the pairs, its mismatches the pairs
+// not identical.
+enum path_field { score_field, s_begin_field, t_begin_field, identical_field, pairs_field, opens_field, path_fields };
+struct antidiagonal_view {
+    std::int32_t lo, hi, k, m;
+    std::int32_t first_gap, extend;
+    const std::int32_t* scores;
+    const std::int32_t* s_class;
+    const std::int32_t* t_class_reversed;
+    const std::int32_t *h2, *h1, *e1, *f1;
+    std::int32_t *h0, *e0, *f0;
+    std::int32_t *row_best, *row_best_j;
+    std::uint8_t* choice;    // the choices pass
+    std::size_t stride;      // the paths pass
+};
+using antidiagonal_fn = void (*)(const antidiagonal_view&);
+
+// Instruction sets a kernel may need, as bits.
+enum : unsigned {
+    isa_sse41 = 1u << 0,
+    isa_avx2 = 1u << 1,
+    isa_avx512bw = 1u << 2,
+    isa_avx512vbmi = 1u << 3,
+};
+// The instruction sets this CPU has.
+unsigned cpu_isa();
+
+// How a level takes the diagonal score's work: the plain scorer on raw
+// bytes, a profile kernel one pair at a time, or a batch kernel
+// batch_lanes targets at once.
+enum class kernel_family { plain, profile, batch };
+
+// The instruction set of parasail's striped scorer that a level uses for
+// gapped scores: none (the plain scorer), or one the level's CPUs have.
+enum class striped_isa { none, sse2, sse41, avx2, neon };
+
+// One instruction-set level: the code of every family built for it, which
+// every stage of a run takes (--kernel names a level). A family a level
+// lacks is nullptr (a local batch: each pair goes to the striped scorer).
+struct kernel_info {
+    const char* name;
+    unsigned needs;                  // instruction sets it requires
+    kernel_family family;            // of the diagonal score
+    pair_fn pair;                    // kernel_family::profile: the kernel; batch: for pairs too long for its rows
+    batch_fn batch;                  // for kernel_family::batch
+    local_batch_fn local;            // local alignment of a batch, or nullptr
+    antidiagonal_fn align_choices;   // the alignment passes
+    antidiagonal_fn align_paths;
+    striped_isa striped;
+};
+
+// Every level this build has, best first: the first one a CPU runs is its
+// default. The plain one, last, runs anywhere.
+const std::vector<kernel_info>& all_kernels();
+// Whether this CPU can run the level.
+bool kernel_supported(const kernel_info& k);
+// The levels this CPU runs, best first.
+std::vector<const kernel_info*> runnable_kernels();
+// The best level this CPU runs.
+const kernel_info& best_kernel();
+// The level called name, or nullptr.
+const kernel_info* find_kernel(std::string_view name);
+// What a level holds, for --kernel list.
+std::string kernel_description(const kernel_info& k);

@@ -1,4 +1,0 @@
-// pairhunt: for each sequence of one genome, its best-scoring match in another.
-#include "driver.h"
-
-int main(int argc, char** argv) { return run(argc, argv); }

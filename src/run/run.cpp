@@ -1,0 +1,46 @@
+#include "run/run.h"
+
+#include <algorithm>
+
+#include "base/platform.h"
+
+stage stage_for(const genome& first, const genome& second, std::int32_t mld, const kernel_info& level,
+                const gapped_settings& g, run_counts& counts) {
+    if (g.mode == gapped_mode::off) return diagonal_stage(second, level, mld, counts.diagonal);
+    return gapped_stage(second, first, level, mld, g, counts.gapped);
+}
+
+report_context context_of(const run_options& opt, const inputs& in, const kernel_info& level) {
+    return {in.first, in.second, parse_mld(opt.positional[2]), in.second_file.residues, opt.gapped.mode != gapped_mode::off,
+            opt.gapped.costs, &level};
+}
+
+error run_comparison(const run_options& opt, const inputs& in, const kernel_info& level, const report_context& context,
+                     const run_sink& sink, std::vector<std::string>* said) {
+    const bool tabular = opt.format != report_format::report;
+    if (context.gapped && tabular && !published_gapped_blosum62(context.costs))
+        say("warning: no statistics are published for gap costs " + std::to_string(context.costs.open) + " and " +
+            std::to_string(context.costs.extend) + "; bit scores and E-values take those of " +
+            std::to_string(default_gap_open) + " and " + std::to_string(default_gap_extend));
+    sweep_options so;
+    so.threads = opt.threads ? opt.threads : available_cpus();
+    so.top = opt.top ? opt.top : 1;
+    so.prune = !opt.no_prune;
+    if (tabular) so.least_reported = [&context, &opt](std::size_t h) { return least_passing_score(context, h, opt.cut); };
+    so.render = [&](std::size_t h, const std::vector<best_match>& hits) {
+        if (!tabular) return sink.make(h, hits);
+        std::vector<best_match> passing;
+        for (const best_match& b : hits)
+            if (passes(context, h, b, opt.cut)) passing.push_back(b);
+        return sink.make(h, passing);
+    };
+    so.idle = sink.idle;
+    so.progress = sink.progress;
+    run_counts counts;
+    const stage st = stage_for(in.first, in.second, context.mld, level, opt.gapped, counts);
+    if (sink.start)
+        if (error e = sink.start(std::min<std::size_t>(static_cast<std::size_t>(so.threads), genome_size(in.first)))) return e;
+    const error swept = opt.reciprocal ? reciprocal_sweep(in.first, st, so, sink.take) : sweep(in.first, st, so, sink.take);
+    if (!swept && said) *said = st.said(static_cast<std::uint64_t>(genome_size(in.first)) * genome_size(in.second));
+    return swept;
+}

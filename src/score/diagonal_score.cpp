@@ -1,0 +1,79 @@
+#include "score/diagonal_score.h"
+
+#include <algorithm>
+
+namespace {
+
+// Every admitted diagonal, one lookup per position: the score, and with
+// count_identity the best diagonal's place, overlap and identities too.
+template <bool count_identity>
+diagonal_detail scan_diagonals(std::string_view s, std::string_view t, std::int32_t mld) {
+    const byte_table& table = byte_scores();
+    const std::int64_t n = static_cast<std::int64_t>(s.size());
+    const std::int64_t m = static_cast<std::int64_t>(t.size());
+    const diag_range r = admitted_diagonals_mld(n, m, mld);
+    diagonal_detail best{no_score, 0, 0, 0};
+    for (std::int64_t d = r.lo; d <= r.hi; ++d) {
+        std::int64_t sum = -overhang_penalty * overhang(d, n - m), same = 0;
+        const std::int64_t begin = d > 0 ? d : 0, end = n < d + m ? n : d + m;
+        for (std::int64_t p = begin; p < end; ++p) {
+            const auto a = static_cast<unsigned char>(s[p]), b = static_cast<unsigned char>(t[p - d]);
+            sum += table[a][b];
+            if (count_identity) same += same_letter(a, b);
+        }
+        if (sum > best.score) best = {sum, d, end - begin, same};
+    }
+    return best;
+}
+
+}  // namespace
+
+const byte_table& byte_scores() {
+    static const byte_table t = [] {
+        byte_table b{};
+        for (int i = 0; i < 26; ++i)
+            for (int j = 0; j < 26; ++j) {
+                std::int32_t v = blosum62[i][j];
+                b['A' + i]['A' + j] = v;
+                b['A' + i]['a' + j] = v;
+                b['a' + i]['A' + j] = v;
+                b['a' + i]['a' + j] = v;
+            }
+        return b;
+    }();
+    return t;
+}
+
+std::int32_t byte_score(unsigned char a, unsigned char b) { return byte_scores()[a][b]; }
+
+diag_range admitted_diagonals(std::int64_t n, std::int64_t m, std::int64_t bound) {
+    // overhang(d) is |n - m| between 0 and n - m and grows by 2 per step
+    // outside, so the admitted d are those with
+    // n - m - bound <= 2d <= n - m + bound, within -(m - 1) .. n - 1.
+    const std::int64_t delta = n - m;
+    if (bound < (delta < 0 ? -delta : delta)) return {1, 0};
+    const std::int64_t twice_lo = delta - bound, twice_hi = delta + bound;
+    std::int64_t lo = twice_lo >= 0 ? (twice_lo + 1) / 2 : -((-twice_lo) / 2);
+    std::int64_t hi = twice_hi >= 0 ? twice_hi / 2 : -((-twice_hi + 1) / 2);
+    if (lo < -(m - 1)) lo = -(m - 1);
+    if (hi > n - 1) hi = n - 1;
+    return {lo, hi};
+}
+
+std::int64_t diagonal_cells(std::int64_t n, std::int64_t m, diag_range r) {
+    if (r.lo > r.hi) return 0;
+    // The overlap of diagonal d is min(n, d + m) - max(d, 0): d + m up to
+    // d = n - m and n past it, less d from d = 0 on.
+    auto sum = [](std::int64_t lo, std::int64_t hi) { return lo > hi ? 0 : (lo + hi) * (hi - lo + 1) / 2; };
+    const std::int64_t bend = std::min(r.hi, n - m), past = std::max(r.lo, bend + 1);
+    const std::int64_t ends = (bend >= r.lo ? sum(r.lo, bend) + m * (bend - r.lo + 1) : 0) + (r.hi >= past ? n * (r.hi - past + 1) : 0);
+    return ends - sum(std::max<std::int64_t>(r.lo, 0), r.hi);
+}
+
+std::int64_t fasta_score(std::string_view s, std::string_view t, std::int32_t mld) {
+    return scan_diagonals<false>(s, t, mld).score;
+}
+
+diagonal_detail best_diagonal(std::string_view s, std::string_view t, std::int32_t mld) {
+    return scan_diagonals<true>(s, t, mld);
+}
