@@ -10,7 +10,8 @@
 #include <random>
 #include <string>
 
-#include "gapped/gapped.h"
+#include "gapped/alignment.h"
+#include "gapped/striped.h"
 #include "kernels/kernel.h"
 #include "support.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gapped/gapped.h"
+#include "gapped/alignment.h"
 #include "io/genome.h"
 #include "gapped/seeds.h"
 #include "support.h"

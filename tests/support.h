@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "score/gap_costs.h"
-#include "gapped/gapped.h"
+#include "gapped/alignment.h"
 #include "io/genome.h"
 #include "score/hits.h"
 #include "kernels/kernel.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "score/bounds.h"
-#include "gapped/gapped.h"
+#include "gapped/alignment.h"
 #include "kernels/kernel.h"
 #include "support.h"
 #include "search/targets.h"

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "gapped/gapped.h"
+#include "gapped/alignment.h"
+#include "gapped/striped.h"
 #include "score/blosum62.h"
 #include "every_kernel.h"
 #include "helpers.h"

@@ -11,7 +11,7 @@
 #include "helpers.h"
 #include "support.h"
 #include "score/diagonal_score.h"
-#include "gapped/gapped.h"
+#include "gapped/alignment.h"
 #include "gapped/seeds.h"
 #include "run/run.h"
 #include "run/sweep.h"

@@ -1,14 +1,15 @@
 // The plain Gotoh scorer, and an optimal alignment with its counts: by
 // anti-diagonals in vector lanes, its choices kept or in linear memory.
+#include "gapped/alignment.h"
+
 #include <algorithm>
 #include <array>
 #include <limits>
 #include <vector>
 
-#include "score/diagonal_score.h"
-#include "gapped/gapped.h"
-#include "kernels/kernel.h"
 #include "gapped/traceback.h"
+#include "kernels/kernel.h"
+#include "score/diagonal_score.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "diagonal/diagonal_stage.h"
-#include "gapped/gapped.h"
+#include "gapped/striped.h"
 #include "gapped/seeds.h"
 #include "search/stage.h"
 

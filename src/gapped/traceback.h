@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "score/diagonal_score.h"
-#include "gapped/gapped.h"
+#include "gapped/alignment.h"
 #include "kernels/kernel.h"
 
 // The alignment that ends at cell (best_i, best_j) of score best: the walk

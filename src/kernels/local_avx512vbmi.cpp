@@ -16,11 +16,11 @@
 //
 // With a floor, a pass from the last column back first sums, for every
 // local_check-th column, what each lane's positions from there on can add
-// at most (the best score of each position's class against the query's
-// letters, or 0); every local_check columns the lanes are checked against
-// the floor: an alignment that goes on past the column has scored at most
-// the lane's best so far up to it and adds at most that sum after it; one
-// that starts past it scores at most the sum.
+// at most (local_rest in bounds.h: the best score of each position's class
+// against the query's letters, or 0); every local_check columns a lane
+// whose best so far plus that sum is below the floor is hopeless
+// (local_can_reach, argued in bounds.h), and once every live lane is, the
+// batch stops.
 #include <immintrin.h>
 
 #include "kernels/kernel.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gapped/gapped.h"
+#include "gapped/alignment.h"
 #include "io/genome.h"
 #include "score/hits.h"
 #include "kernels/kernel.h"

@@ -1,5 +1,6 @@
 // The gapped score: exact local alignment (Smith-Waterman) with affine
-// gaps over BLOSUM62, and what an alignment that reaches it holds.
+// gaps over BLOSUM62, the plain scorer every other one is held to, and an
+// optimal alignment with what it holds.
 //
 // Letters score by BLOSUM62 whatever their case; every other byte scores
 // 0 against everything, as in the diagonal score.
@@ -7,11 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
-#include "score/gap_costs.h"
 #include "kernels/kernel.h"
+#include "score/gap_costs.h"
 
 // The plain scorer every other gapped scorer is held to: Gotoh's
 // recurrences, one cell at a time, in 64 bits.
@@ -40,16 +40,3 @@ constexpr std::size_t default_traceback_cells = std::size_t{1} << 24;
 // Its passes over the matrix are those of the instruction-set level given.
 gapped_alignment align_gapped(std::string_view s, std::string_view t, const gap_costs& costs, const kernel_info& level,
                               std::size_t traceback_cells = default_traceback_cells);
-
-// A query prepared for scoring many targets with the vector scorer.
-struct gapped_query_data;
-using gapped_query = std::shared_ptr<const gapped_query_data>;
-// Its striped scorer is that of the level given (none: the plain scorer).
-gapped_query prepare_gapped_query(std::string_view s, const kernel_info& level);
-// The Smith-Waterman score of the prepared query against t: parasail's
-// striped scoring (of the query's level) in 8-bit lanes (when the first gap position costs at
-// most 127, which they hold), then 16-bit ones when those saturate (they
-// hold scores up to about 65,000), then 32-bit ones; the plain scorer
-// when those saturate too, or when gaps cost no more to open than to
-// extend. Equal to gotoh_score.
-std::int64_t gapped_score(const gapped_query& q, std::string_view t, const gap_costs& costs);

@@ -1,13 +1,12 @@
-// The vector gapped scorer: parasail's striped Smith-Waterman over
-// BLOSUM62 in its own alphabet, with the plain scorer where its lanes
-// cannot hold a score.
-#include "gapped/gapped.h"
+// parasail's striped Smith-Waterman over BLOSUM62 in its own alphabet.
+#include "gapped/striped.h"
 
 #include <parasail.h>
 
 #include <cstdint>
 #include <string>
 
+#include "gapped/alignment.h"
 #include "score/blosum62.h"
 
 namespace {
