@@ -27,35 +27,32 @@ std::vector<std::vector<std::int64_t>> all_scores(const genome& first, const gen
     return v;
 }
 
-// What the stages of the last sweep below counted.
-run_counts counted;
+// What the stages of the last sweep below counted (the first way's).
+run_counts counted, counted_back;
 
 // The sweep as a run makes it: the stage of g over the two genomes.
 error sweep(const genome& first, const genome& second, std::int32_t mld, const kernel_info& k, const sweep_options& opt,
-            const gapped_settings& g, const hits_fn& emit, std::vector<best_match>* target_best = nullptr) {
+            const gapped_settings& g, const hits_fn& emit) {
     counted = {};
-    return sweep(first, stage_for(first, second, mld, k, g, counted), opt, emit, target_best);
+    return sweep(first, stage_for(first, second, mld, k, g, counted), opt, emit);
 }
 
 error reciprocal_sweep(const genome& first, const genome& second, std::int32_t mld, const kernel_info& k,
                        const sweep_options& opt, const gapped_settings& g, const hits_fn& emit) {
-    counted = {};
-    return reciprocal_sweep(first, stage_for(first, second, mld, k, g, counted), opt, emit);
+    counted = counted_back = {};
+    return reciprocal_sweep(first, second, stage_for(first, second, mld, k, g, counted),
+                            stage_for(second, first, mld, k, g, counted_back), opt, emit);
 }
 
 class SweepWith : public EveryKernel {};
 
-TEST_P(SweepWith, TopHitsAndBestQueriesForEveryThreadCount) {
+TEST_P(SweepWith, TopHitsForEveryThreadCount) {
     std::mt19937 rng(99);
     const std::string aa = "ACDEFGHIKLMNPQRSTVWYx*";
     const genome first = genome_of(random_proteins(rng, 40, 1, 150, aa));
     const genome second = genome_of(random_proteins(rng, 70, 1, 150, aa));
     for (std::int32_t mld : {0, 10, 37, 100}) {
         const auto scores = all_scores(first, second, mld);
-        std::vector<best_match> best_query(genome_size(second), best_match{-1, no_score});
-        for (std::size_t k = 0; k < genome_size(second); ++k)
-            for (std::size_t h = 0; h < genome_size(first); ++h)
-                if (scores[h][k] > best_query[k].score) best_query[k] = {static_cast<long long>(h), scores[h][k]};
         for (int threads : {1, 2, 3})
             for (std::size_t top : {1u, 3u}) {
                 sweep_options opt;
@@ -65,7 +62,6 @@ TEST_P(SweepWith, TopHitsAndBestQueriesForEveryThreadCount) {
                 opt.render = [](std::size_t h, const std::vector<best_match>& hits) {
                     return std::to_string(h) + ":" + std::to_string(hits.size());
                 };
-                std::vector<best_match> target_best;
                 std::size_t next = 0;
                 EXPECT_FALSE(sweep(first, second, mld, kernel(), opt, g,
                     [&](std::size_t h, const std::vector<best_match>& hits, const std::string& text) {
@@ -73,10 +69,8 @@ TEST_P(SweepWith, TopHitsAndBestQueriesForEveryThreadCount) {
                         EXPECT_EQ(text, std::to_string(h) + ":" + std::to_string(hits.size()));
                         EXPECT_EQ(hits, brute_top(scores[h], top)) << " threads " << threads << " mld " << mld << " h " << h;
                         return error{};
-                    },
-                    &target_best));
+                    }));
                 EXPECT_EQ(next, genome_size(first));
-                EXPECT_EQ(target_best, best_query) << " threads " << threads << " mld " << mld;
             }
     }
 }
@@ -372,74 +366,74 @@ TEST_P(SweepWith, GappedCandidatesAreTheBestHitsAndSegmentsRescored) {
         }
 }
 
-// --gapped --reciprocal: a target's best query is taken over the queries
-// that aligned it, by exact scores, pruning or not. Query 0 (A then B) has
-// a strong hit (A) in its first batch of candidates and, in its second,
-// a weaker one (B, mutated) at the end of a long target: a batch stopped
-// below the floor would leave that target's score with query 0 short,
-// and query 1 (B mutated apart) would wrongly become its best query. Every
-// other target holds words of query 0, so that it has more candidates
-// than a batch holds.
-TEST_P(SweepWith, GappedCandidatesReciprocalPairsMatchBruteForce) {
-    std::mt19937 rng(518);
-    const std::string head = random_protein(rng, 80), tail = random_protein(rng, 60);
-    auto mutated = [&](std::string s, int percent) {
-        for (char& c : s)
-            if (static_cast<int>(rng() % 100) < percent) c = "ACDEFGHIKLMNPQRSTVWY"[rng() % 20];
-        return s;
-    };
-    const std::string q0 = head + tail;
-    const std::vector<std::string> queries = {q0, mutated(tail, 25)};
-    std::vector<std::string> targets = {head + random_protein(rng, 80)};
-    for (int k = 1; k < 200; ++k) {
-        std::string t = random_protein(rng, 150 + rng() % 20);
-        for (int piece = 0; piece < 4; ++piece) t.replace(rng() % (t.size() - 6), 6, q0.substr(rng() % (q0.size() - 6), 6));
-        targets.push_back(k == 100 ? random_protein(rng, 100) + mutated(tail, 10) : t);
-    }
-    const genome first = genome_of(queries), second = genome_of(targets);
-    const std::int32_t mld = 100;
-    const std::size_t candidates = 150;
-    const auto ungapped = all_scores(first, second, mld);
-    std::vector<std::vector<std::int64_t>> rescored(genome_size(first));
-    std::vector<best_match> best_query(genome_size(second), best_match{-1, no_score});
-    for (std::size_t h = 0; h < genome_size(first); ++h) {
-        const std::string_view query = genome_seq(first, h);
-        std::vector<best_match> chosen = brute_top(ungapped[h], 1), segments;
-        best_segments_plain(second, query, mld, candidates, segments);
-        chosen.insert(chosen.end(), segments.begin(), segments.end());
-        rescored[h].assign(genome_size(second), no_score);
-        for (const best_match& c : chosen) {
-            const auto k = static_cast<std::size_t>(c.index);
-            rescored[h][k] = gotoh_score(query, genome_seq(second, k), gap_costs{});
-        }
-        for (std::size_t k = 0; k < genome_size(second); ++k)
-            if (rescored[h][k] > best_query[k].score) best_query[k] = {static_cast<long long>(h), rescored[h][k]};
-    }
-    std::string expected;
-    for (std::size_t h = 0; h < genome_size(first); ++h) {
-        const best_match b = brute_top(rescored[h], 1).at(0);
-        if (best_query[static_cast<std::size_t>(b.index)].index == static_cast<long long>(h))
-            expected += std::to_string(h) + ":" + std::to_string(b.index) + " ";
-    }
-    for (bool prune : {false, true}) {
+// Each way's best hits by a one-way run (top 1, no cut-off), and their
+// join: the pairs that are each other's best.
+std::string joined(const genome& first, const genome& second, std::int32_t mld, const kernel_info& k,
+                   const gapped_settings& g) {
+    auto best = [&](const genome& queries, const genome& targets) {
+        std::vector<best_match> out(genome_size(queries), best_match{-1, no_score});
         sweep_options opt;
-        gapped_settings g;
-        opt.threads = 2;
-        opt.prune = prune;
-        g.mode = gapped_mode::candidates;
-        g.candidates = candidates;
-        opt.render = [](std::size_t h, const std::vector<best_match>& hits) {
-            return std::to_string(h) + ":" + std::to_string(hits.at(0).index) + " ";
-        };
-        std::string got;
-        EXPECT_FALSE(reciprocal_sweep(first, second, mld, kernel(), opt, g,
-                                      [&](std::size_t, const std::vector<best_match>&, const std::string& text) {
-                                          got += text;
-                                          return error{};
-                                      }));
-        EXPECT_NE(expected, "");
-        EXPECT_EQ(got, expected) << "prune " << prune;
-    }
+        sweep(queries, targets, mld, k, opt, g, [&](std::size_t h, const std::vector<best_match>& hits, const std::string&) {
+            if (!hits.empty()) out[h] = hits.front();
+            return error{};
+        });
+        return out;
+    };
+    const std::vector<best_match> forward = best(first, second), backward = best(second, first);
+    std::string pairs;
+    for (std::size_t h = 0; h < forward.size(); ++h)
+        if (forward[h].index >= 0 && backward[static_cast<std::size_t>(forward[h].index)].index == static_cast<long long>(h))
+            pairs += std::to_string(h) + ":" + std::to_string(forward[h].index) + " ";
+    return pairs;
+}
+
+// --reciprocal in every mode is the join of the two one-way runs, pruned
+// or not, on any number of threads. With --gapped each way aligns its own
+// queries' candidates: a target's best query is the one its own
+// candidates give, not the best of the queries that happened to align it.
+// Target 0 is S1 X1 S2 X2 S3; query 0 is S1 S2 S3 (the best alignment
+// with it, across two gaps), query 1 is S1 X1 S2 (one long segment, the
+// best by the diagonal score and by a segment). With one candidate each
+// way, target 0's own candidates hold query 1 alone: the pair is 1:0,
+// where the queries that aligned target 0 would make it 0:0. Random
+// genomes with homologs besides.
+TEST_P(SweepWith, ReciprocalIsTheJoinOfTwoOneWayRuns) {
+    std::mt19937 rng(518);
+    const std::string s1 = random_protein(rng, 25), s2 = random_protein(rng, 25), s3 = random_protein(rng, 25);
+    const std::string x1 = random_protein(rng, 10), x2 = random_protein(rng, 10);
+    std::vector<std::string> targets = {s1 + x1 + s2 + x2 + s3};
+    for (int k = 1; k < 30; ++k) targets.push_back(random_protein(rng, 60 + rng() % 40));
+    const auto [first2, second2] = gapped_genomes(rng);
+    const std::pair<genome, genome> fixtures[] = {{genome_of({s1 + s2 + s3, s1 + x1 + s2}), genome_of(targets)},
+                                                  {first2, second2}};
+    for (const auto& [first, second] : fixtures)
+        for (gapped_mode mode : {gapped_mode::off, gapped_mode::candidates, gapped_mode::all})
+            for (std::int32_t mld : {30, 100}) {
+                gapped_settings g;
+                g.mode = mode;
+                g.candidates = &first == &fixtures[0].first ? 1 : 5;
+                const std::string expected = joined(first, second, mld, kernel(), g);
+                EXPECT_NE(expected, "");
+                if (&first == &fixtures[0].first && mode == gapped_mode::candidates && mld == 100) {
+                    EXPECT_EQ(expected.find("0:0 "), std::string::npos) << expected;
+                    EXPECT_NE(expected.find("1:0 "), std::string::npos) << expected;
+                }
+                for (bool prune : {false, true}) {
+                    sweep_options opt;
+                    opt.threads = prune ? 2 : 1;
+                    opt.prune = prune;
+                    opt.render = [](std::size_t h, const std::vector<best_match>& hits) {
+                        return std::to_string(h) + ":" + std::to_string(hits.at(0).index) + " ";
+                    };
+                    std::string got;
+                    EXPECT_FALSE(reciprocal_sweep(first, second, mld, kernel(), opt, g,
+                                                  [&](std::size_t, const std::vector<best_match>&, const std::string& text) {
+                                                      got += text;
+                                                      return error{};
+                                                  }));
+                    EXPECT_EQ(got, expected) << "mode " << static_cast<int>(mode) << " mld " << mld << " prune " << prune;
+                }
+            }
 }
 
 // A homolog that matches over a part of its partner only: each of its

@@ -160,17 +160,12 @@ stage diagonal_stage(const genome& second, const kernel_info& level, std::int32_
     out.worker = [ts, counted, mld, &totals] {
         auto scratch = std::make_shared<diagonal_scratch>();
         stage_worker w;
-        w.search = [ts, scratch, mld](const query_task& task, const score_offer& offer, std::vector<best_match>& hits) {
-            // A reciprocal run needs every score: it prunes nothing.
-            const bool prune = task.prune && !offer;
+        w.search = [ts, scratch, mld](const query_task& task, std::vector<best_match>& hits) {
             hits.clear();
-            score_query(*ts, task.query, mld, *scratch, floor_of(hits, task.top, task.least, prune),
+            score_query(*ts, task.query, mld, *scratch, floor_of(hits, task.top, task.least, task.prune),
                         [&](std::size_t k, std::int64_t score) {
-                            if (score > no_score) {
-                                keep_top(hits, task.top, static_cast<long long>(k), score);
-                                if (offer) offer(k, score);
-                            }
-                            return floor_of(hits, task.top, task.least, prune);
+                            if (score > no_score) keep_top(hits, task.top, static_cast<long long>(k), score);
+                            return floor_of(hits, task.top, task.least, task.prune);
                         });
         };
         w.done = [scratch, counted, &totals] {

@@ -68,7 +68,6 @@ void score_query(const target_set& ts, std::string_view query, std::int32_t mld,
                  std::int64_t floor, const score_sink& sink);
 
 // The stage that ranks each query's targets by the diagonal score: its top
-// hits, every one exact, pruned by the floor unless a reciprocal run needs
-// every score. The counts of its workers go to totals, which must outlive
-// it, as second must.
+// hits, every one exact, pruned by the floor. The counts of its workers go
+// to totals, which must outlive it, as second must.
 stage diagonal_stage(const genome& second, const kernel_info& level, std::int32_t mld, diagonal_stats& totals);

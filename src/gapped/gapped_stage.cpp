@@ -69,7 +69,7 @@ struct gapped_scorer {
 
 void gapped_search(const target_set& ts, const seed_index* seeds, std::string_view query, std::int32_t mld,
                    const gapped_settings& g, std::size_t top, std::int64_t least, bool prune, gapped_scratch& scratch,
-                   std::vector<best_match>& hits, const score_offer& offer) {
+                   std::vector<best_match>& hits) {
     hits.clear();
     gapped_scorer scorer{*ts.kernel, g.costs, query, prepare_gapped_query(query, *ts.kernel), scratch};
     auto floor = [&] { return floor_of(hits, top, least, prune); };
@@ -77,14 +77,12 @@ void gapped_search(const target_set& ts, const seed_index* seeds, std::string_vi
     auto take = [&](std::size_t k, std::int64_t score) {
         ++scratch.stats.pairs_aligned;
         keep_top(hits, top, static_cast<long long>(k), score);
-        if (offer) offer(k, score);
     };
     if (g.mode == gapped_mode::all) {
         // A target is skipped, or its alignment left unfinished below the
         // floor, only when it cannot reach the floor of the scores taken so
         // far, which is never above the floor of all those aligned: exact.
-        // (A reciprocal run, which needs every score, prunes nothing.) The
-        // targets come a batch of like lengths at a time, whose columns the
+        // The targets come a batch of like lengths at a time, whose columns the
         // batch kernel reads as they are, the lanes not taken included.
         const std::int64_t query_best = best_total(query);
         visit_comparable(ts, static_cast<std::int64_t>(query.size()), mld, [&](const comparable_group& group) {
@@ -140,8 +138,7 @@ void gapped_search(const target_set& ts, const seed_index* seeds, std::string_vi
     std::sort(chosen.begin(), chosen.end());
     chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
     scratch.stats.aligned_by_segment_only += chosen.size() - by_diagonal;
-    // Aligned batch_lanes at a time, every score exact: a reciprocal run
-    // takes each target's best query from them, pruning or not.
+    // Aligned batch_lanes at a time, every score exact.
     for (std::size_t first = 0; first < chosen.size(); first += batch_lanes) {
         const std::size_t count = std::min<std::size_t>(batch_lanes, chosen.size() - first);
         std::string_view targets[batch_lanes];
@@ -163,10 +160,8 @@ stage gapped_stage(const genome& second, const genome& queries, const kernel_inf
     out.worker = [ts, seeds, counted, mld, g, &totals] {
         auto scratch = std::make_shared<gapped_scratch>();
         stage_worker w;
-        w.search = [ts, seeds, scratch, mld, g](const query_task& task, const score_offer& offer,
-                                                std::vector<best_match>& hits) {
-            const bool prune = task.prune && !(offer && g.mode == gapped_mode::all);
-            gapped_search(*ts, seeds.get(), task.query, mld, g, task.top, task.least, prune, *scratch, hits, offer);
+        w.search = [ts, seeds, scratch, mld, g](const query_task& task, std::vector<best_match>& hits) {
+            gapped_search(*ts, seeds.get(), task.query, mld, g, task.top, task.least, task.prune, *scratch, hits);
         };
         w.done = [scratch, counted, &totals] {
             std::lock_guard<std::mutex> lock(*counted);

@@ -61,18 +61,14 @@ struct gapped_scratch {
 // The gapped hits of query against the targets of ts, best first, at most
 // top (by the ranking rule of hits.h, on gapped scores). least: the least
 // score worth keeping (a cut-off), which with prune also skips pairs that
-// cannot reach it or the top-th best so far. Every gapped score computed
-// is also handed to offer, when there is one. seeds: the word index of the
+// cannot reach it or the top-th best so far. seeds: the word index of the
 // second genome, for candidates (none when null or empty).
 void gapped_search(const target_set& ts, const seed_index* seeds, std::string_view query, std::int32_t mld,
                    const gapped_settings& g, std::size_t top, std::int64_t least, bool prune, gapped_scratch& scratch,
-                   std::vector<best_match>& hits, const score_offer& offer);
+                   std::vector<best_match>& hits);
 
 // The stage of g (not off) over second, whose candidates come from the
-// words that queries hold. A reciprocal run that aligns every pair prunes
-// nothing, as each target's best query needs every score; one with
-// candidates keeps pruning, and takes each target's best query from the
-// pairs aligned. The counts of its workers go to totals, which must
-// outlive it, as second must.
+// words that queries hold. The counts of its workers go to totals, which
+// must outlive it, as second must.
 stage gapped_stage(const genome& second, const genome& queries, const kernel_info& level, std::int32_t mld,
                    const gapped_settings& g, gapped_stats& totals);

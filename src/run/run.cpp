@@ -36,11 +36,19 @@ error run_comparison(const run_options& opt, const inputs& in, const kernel_info
     };
     so.idle = sink.idle;
     so.progress = sink.progress;
-    run_counts counts;
+    run_counts counts, back_counts;
     const stage st = stage_for(in.first, in.second, context.mld, level, opt.gapped, counts);
+    // A reciprocal run is two one-way runs: the second genome's sequences
+    // against the first's, too.
+    const stage back = opt.reciprocal ? stage_for(in.second, in.first, context.mld, level, opt.gapped, back_counts) : stage{};
     if (sink.start)
         if (error e = sink.start(std::min<std::size_t>(static_cast<std::size_t>(so.threads), genome_size(in.first)))) return e;
-    const error swept = opt.reciprocal ? reciprocal_sweep(in.first, st, so, sink.take) : sweep(in.first, st, so, sink.take);
-    if (!swept && said) *said = st.said(static_cast<std::uint64_t>(genome_size(in.first)) * genome_size(in.second));
+    const error swept = opt.reciprocal ? reciprocal_sweep(in.first, in.second, st, back, so, sink.take)
+                                       : sweep(in.first, st, so, sink.take);
+    if (swept || !said) return swept;
+    const std::uint64_t pairs = static_cast<std::uint64_t>(genome_size(in.first)) * genome_size(in.second);
+    *said = st.said(pairs);
+    if (opt.reciprocal)
+        for (const std::string& line : back.said(pairs)) said->push_back("the other way: " + line);
     return swept;
 }

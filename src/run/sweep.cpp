@@ -20,38 +20,6 @@ constexpr std::size_t queries_ahead_per_thread = 2048;
 constexpr std::size_t chunk_residues = 256;
 constexpr std::size_t chunk_queries = 512;
 
-// Each second-genome sequence's best query, shared by all workers. A score
-// is read without a lock, so that the many that cannot win cost nothing;
-// one that can takes the lock of its target's stripe.
-class best_queries {
-public:
-    explicit best_queries(std::size_t targets) : score_(targets), index_(targets, -1) {
-        for (auto& s : score_) s.store(no_score, std::memory_order_relaxed);
-    }
-    void offer(std::size_t k, long long query, std::int64_t score) {
-        if (score < score_[k].load(std::memory_order_relaxed)) return;
-        std::lock_guard<std::mutex> lock(stripes_[k % stripes]);
-        const best_match now{index_[k], score_[k].load(std::memory_order_relaxed)};
-        if (now.index < 0 || ranks_before(score, query, now)) {
-            index_[k] = query;
-            score_[k].store(score, std::memory_order_relaxed);
-        }
-    }
-    // Once every worker has finished.
-    std::vector<best_match> result() const {
-        std::vector<best_match> out(score_.size());
-        for (std::size_t k = 0; k < out.size(); ++k)
-            out[k] = index_[k] < 0 ? best_match{-1, no_score} : best_match{index_[k], score_[k].load()};
-        return out;
-    }
-
-private:
-    static constexpr std::size_t stripes = 64;
-    std::vector<std::atomic<std::int64_t>> score_;
-    std::vector<long long> index_;
-    std::mutex stripes_[stripes];
-};
-
 struct slot {
     bool done = false;
     std::vector<best_match> hits;
@@ -60,19 +28,13 @@ struct slot {
 
 }  // namespace
 
-error sweep(const genome& first, const stage& st, const sweep_options& opt, const hits_fn& emit,
-            std::vector<best_match>* target_best) {
+error sweep(const genome& first, const stage& st, const sweep_options& opt, const hits_fn& emit) {
     const std::size_t count = genome_size(first);
-    if (count == 0) {
-        if (target_best) target_best->assign(st.targets, best_match{-1, no_score});
-        return {};
-    }
+    if (count == 0) return {};
     const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, opt.threads)), count);
     const std::size_t top = std::max<std::size_t>(1, opt.top);
     const std::size_t window = std::min(count, threads * queries_ahead_per_thread);
     std::vector<slot> ring(window);
-    std::unique_ptr<best_queries> best_query;
-    if (target_best) best_query = std::make_unique<best_queries>(st.targets);
 
     std::mutex mutex;
     std::condition_variable finished, room;
@@ -103,11 +65,8 @@ error sweep(const genome& first, const stage& st, const sweep_options& opt, cons
                 chunk.resize(end - begin);
                 for (std::size_t h = begin; h < end; ++h) {
                     std::vector<best_match>& hits = chunk[h - begin].hits;
-                    const auto q = static_cast<long long>(h);
                     const std::int64_t least = opt.least_reported ? opt.least_reported(h) : no_score + 1;
-                    score_offer offer;
-                    if (best_query) offer = [&](std::size_t k, std::int64_t score) { best_query->offer(k, q, score); };
-                    worker.search({genome_seq(first, h), top, least, opt.prune}, offer, hits);
+                    worker.search({genome_seq(first, h), top, least, opt.prune}, hits);
                     if (opt.render) chunk[h - begin].text = opt.render(h, hits);
                 }
                 std::lock_guard<std::mutex> lock(mutex);
@@ -163,22 +122,29 @@ error sweep(const genome& first, const stage& st, const sweep_options& opt, cons
     }
     for (auto& t : pool) t.join();
     if (thrown) std::rethrow_exception(thrown);
-    if (!failed && target_best) *target_best = best_query->result();
     return failed;
 }
 
-error reciprocal_sweep(const genome& first, const stage& st, const sweep_options& opt, const hits_fn& emit) {
-    sweep_options each = opt;
-    each.top = 1;
-    each.render = nullptr;
-    std::vector<best_match> best_target(genome_size(first), best_match{-1, no_score}), best_query;
-    const error failed = sweep(first, st, each,
-        [&](std::size_t h, const std::vector<best_match>& hits, const std::string&) {
-            if (!hits.empty()) best_target[h] = hits.front();
+error reciprocal_sweep(const genome& first, const genome& second, const stage& forward, const stage& backward,
+                       const sweep_options& opt, const hits_fn& emit) {
+    // Each way its own one-way run of best hits: forward under the caller's
+    // cut-offs (which a pair must pass), backward under none.
+    auto best_hits = [&](const genome& queries, const stage& st, sweep_options each, std::vector<best_match>& best) {
+        each.top = 1;
+        each.render = nullptr;
+        best.assign(genome_size(queries), best_match{-1, no_score});
+        return sweep(queries, st, each, [&](std::size_t h, const std::vector<best_match>& hits, const std::string&) {
+            if (!hits.empty()) best[h] = hits.front();
             return error{};
-        },
-        &best_query);
-    if (failed) return failed;
+        });
+    };
+    sweep_options back = opt;
+    back.least_reported = nullptr;
+    back.idle = nullptr;
+    back.progress = nullptr;
+    std::vector<best_match> best_target, best_query;
+    if (error e = best_hits(first, forward, opt, best_target)) return e;
+    if (error e = best_hits(second, backward, back, best_query)) return e;
     for (std::size_t h = 0; h < best_target.size(); ++h) {
         const best_match& b = best_target[h];
         if (b.index < 0 || best_query[static_cast<std::size_t>(b.index)].index != static_cast<long long>(h)) continue;

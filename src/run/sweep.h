@@ -40,14 +40,15 @@ using hits_fn = std::function<error(std::size_t, const std::vector<best_match>&,
 // Hands each first-genome sequence to the stage for its best opt.top
 // matches in the second genome, on opt.threads workers, and hands them to
 // emit in genome order, each as soon as it and all before it are known.
-// Returns emit's first failure. With target_best, also finds each
-// second-genome sequence's best query by the same rule (index -1 when it
-// has none), over the scores the stage took.
-error sweep(const genome& first, const stage& s, const sweep_options& opt, const hits_fn& emit,
-            std::vector<best_match>* target_best = nullptr);
+// Returns emit's first failure.
+error sweep(const genome& first, const stage& s, const sweep_options& opt, const hits_fn& emit);
 
 // The reciprocal best pairs of the two genomes: query h with its best
-// target k when h is also k's best query, both by the ranking rule of
-// hits.h. The pairs are handed to emit in query order, each as its query,
-// its one hit and what opt.render made of it, once the whole sweep is done.
-error reciprocal_sweep(const genome& first, const stage& s, const sweep_options& opt, const hits_fn& emit);
+// target k (by forward, a stage over the second genome, under opt's
+// cut-offs) when h is also k's best query (by backward, a stage of the
+// same kind over the first genome, with no cut-off), both by the ranking
+// rule of hits.h: each way its own one-way run of best hits. The pairs are
+// handed to emit in query order, each as its query, its one hit and what
+// opt.render made of it, once both runs are done.
+error reciprocal_sweep(const genome& first, const genome& second, const stage& forward, const stage& backward,
+                       const sweep_options& opt, const hits_fn& emit);

@@ -21,17 +21,12 @@ struct query_task {
     bool prune;           // skip what cannot change the hits (see bounds.h)
 };
 
-// Receives every score a search takes, for the best-query table of a
-// reciprocal run; empty when there is none.
-using score_offer = std::function<void(std::size_t target, std::int64_t score)>;
-
 // One worker thread's share of a stage: search takes one query at a time
-// into hits (best first, at most top, by the ranking rule of hits.h),
-// handing every score it takes to offer when there is one, and keeps its
-// scratch from one query to the next; done adds what it did to the
-// stage's counts, once, when the worker is finished.
+// into hits (best first, at most top, by the ranking rule of hits.h), and
+// keeps its scratch from one query to the next; done adds what it did to
+// the stage's counts, once, when the worker is finished.
 struct stage_worker {
-    std::function<void(const query_task&, const score_offer&, std::vector<best_match>& hits)> search;
+    std::function<void(const query_task&, std::vector<best_match>& hits)> search;
     std::function<void()> done;
 };
 
