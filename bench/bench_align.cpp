@@ -1,5 +1,6 @@
 // Throughput, at every level, of the alignment that reported gapped hits
-// get (the walk back included; in linear memory, as long pairs get it) and
+// get (the walk back included; in blocks worked out again, as long pairs
+// get it) and
 // of the vector gapped scorer, on homologous protein pairs: a random
 // protein and a copy of it with a substitution every fifth residue and an
 // indel every fiftieth; of the plain forms; and of a level's local-
@@ -49,7 +50,7 @@ using pair_run = std::int64_t (*)(const std::string&, const std::string&, const 
 const pair_run align = [](const std::string& s, const std::string& t, const gap_costs& c, const kernel_info& k) {
     return align_gapped(s, t, c, k).score;
 };
-const pair_run align_linear_memory = [](const std::string& s, const std::string& t, const gap_costs& c,
+const pair_run align_in_blocks = [](const std::string& s, const std::string& t, const gap_costs& c,
                                         const kernel_info& k) { return align_gapped(s, t, c, k, 0).score; };
 const pair_run align_plain = [](const std::string& s, const std::string& t, const gap_costs& c, const kernel_info&) {
     return align_gapped_plain(s, t, c).score;
@@ -86,7 +87,7 @@ void bm_local_batch(benchmark::State& state, const kernel_info* k) {
 // local batch (where a level has one) at 100, 450 and 2,000.
 const int registered = [] {
     const std::pair<const char*, pair_run> runs[] = {{"align", align},
-                                                     {"align_linear_memory", align_linear_memory},
+                                                     {"align_in_blocks", align_in_blocks},
                                                      {"vector_score", vector_score}};
     for (const kernel_info& k : all_kernels()) {
         for (const auto& [name, run] : runs)

@@ -1,6 +1,7 @@
 // The gapped stage's own code on any bytes: the search by the word index
 // against its plain form, and the alignment by anti-diagonals, kept or in
-// linear memory, against the plain row-by-row one and the plain scorer.
+// in blocks worked out again, against the plain row-by-row one and the
+// plain scorer.
 //
 // Input: mld, want, gap open, gap extend, then bytes: the query up to the
 // first newline, the targets after it, one per line.

@@ -68,8 +68,8 @@ std::vector<std::int32_t> local_scores_as_given(const kernel_info& k, std::strin
 
 // The plain form of align_gapped: a cell at a time in the order rows of s,
 // then columns of t, each cell's choice kept in a byte, and the same walk
-// back; align_gapped keeps the choices by anti-diagonal and works a whole
-// one at a time, or carries its paths in linear memory.
+// back; align_gapped keeps the choices by anti-diagonal, works a whole one
+// at a time, and keeps them a block at a time.
 gapped_alignment align_gapped_plain(std::string_view s, std::string_view t, const gap_costs& costs);
 
 // The plain form of best_segments: for every comparable target, on every

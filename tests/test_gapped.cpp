@@ -110,8 +110,8 @@ TEST_P(Gapped, VectorScorerAndAlignmentEqualThePlainScorer) {
         const gapped_alignment a = align_gapped(c.s, c.t, c.costs, kernel());
         ASSERT_EQ(a.score, expected) << "n " << c.s.size() << " m " << c.t.size();
         // The walk back over choices kept by anti-diagonal, the plain one
-        // over choices kept by row, and the pass in linear memory choose the
-        // same alignment.
+        // over choices kept by row, and the one over blocks worked out again
+        // (the smallest blocks a pair takes) choose the same alignment.
         EXPECT_EQ(fields(a), fields(align_gapped_plain(c.s, c.t, c.costs))) << "n " << c.s.size() << " m " << c.t.size();
         EXPECT_EQ(fields(a), fields(align_gapped(c.s, c.t, c.costs, kernel(), 0))) << "n " << c.s.size() << " m " << c.t.size();
         if (a.score == 0) {

@@ -1,9 +1,10 @@
 // The plain Gotoh scorer, and an optimal alignment with its counts: by
-// anti-diagonals in vector lanes, its choices kept or in linear memory.
+// anti-diagonals in vector lanes, its choices kept a block at a time.
 #include "gapped/alignment.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -91,100 +92,96 @@ void take_antidiagonal(antidiagonal_view& v, std::int32_t k, std::int32_t n) {
     v.hi = std::min(n, k - 1);
 }
 
-// The two passes take a pair of which neither is empty, and v as view_of
-// made it.
-gapped_alignment align_by_antidiagonals(std::string_view s, std::string_view t, antidiagonal_view v,
-                                        const kernel_info& level) {
+// The alignment of a pair of which neither is empty, v as view_of made it:
+// the choices pass over every anti-diagonal, its choices kept a block of
+// anti-diagonals at a time, each block at most block_cells choices (a
+// block holds at least one anti-diagonal). At each block's start the pass
+// keeps what it needs to take up from there (the last two anti-diagonals
+// of H, the last of E and F: 16 bytes a row); the walk back from the best
+// cell takes the blocks in turn from the last, each worked out again from
+// its start. A pair of at most block_cells cells is one block: one pass,
+// no second. Blocks are never smaller than the size that makes the kept
+// starts take as much memory as a block, so that a long pair takes
+// memory of the order of (n + m) to the power 1.5, not n times m.
+gapped_alignment align_in_blocks(std::string_view s, std::string_view t, antidiagonal_view v, const kernel_info& level,
+                                 std::size_t block_cells) {
     const auto n = static_cast<std::int32_t>(s.size()), m = static_cast<std::int32_t>(t.size());
-    gapped_alignment out;
+    const auto rows = static_cast<std::size_t>(n) + 1;
+    block_cells = std::max(block_cells, static_cast<std::size_t>(std::sqrt(16.0 * static_cast<double>(rows) *
+                                                                            static_cast<double>(n) * static_cast<double>(m))));
     // Three anti-diagonals of H and two of E and F, by row; row 0 and
     // column 0 stay 0 (E, F: minus infinity).
-    const auto rows = static_cast<std::size_t>(n) + 1;
     std::vector<std::int32_t> h_buf(3 * rows, 0), e_buf(2 * rows, minus_infinity_32), f_buf(2 * rows, minus_infinity_32);
     std::vector<std::int32_t> row_best(rows, 0), row_best_j(rows, 0);
     std::int32_t *h2 = h_buf.data(), *h1 = h2 + rows, *h0 = h1 + rows;
     std::int32_t *e1 = e_buf.data(), *e0 = e1 + rows, *f1 = f_buf.data(), *f0 = f1 + rows;
-    std::vector<std::uint8_t> choice(static_cast<std::size_t>(n) * static_cast<std::size_t>(m));
-    std::vector<std::size_t> start(static_cast<std::size_t>(n + m) + 2, 0);  // of each anti-diagonal's choices
     v.row_best = row_best.data();
     v.row_best_j = row_best_j.data();
-    std::size_t used = 0;
-    for (std::int32_t k = 2; k <= n + m; ++k) {
-        take_antidiagonal(v, k, n);
-        if (k - 1 <= n) {  // cell (k - 1, 0)
-            h1[k - 1] = 0;
-            e1[k - 1] = minus_infinity_32;
+    // The blocks' first anti-diagonals, and what the pass had at each.
+    std::vector<std::int32_t> block_start;
+    std::vector<std::int32_t> saved;
+    std::vector<std::uint8_t> choice;
+    std::vector<std::size_t> start(static_cast<std::size_t>(n + m) + 2, 0);  // of each anti-diagonal's choices in its block
+    // Anti-diagonals first..last into choice, from the state in h2, h1, e1, f1.
+    auto pass = [&](std::int32_t first, std::int32_t last) {
+        std::size_t used = 0;
+        for (std::int32_t k = first; k <= last; ++k) {
+            take_antidiagonal(v, k, n);
+            if (k - 1 <= n) {  // cell (k - 1, 0)
+                h1[k - 1] = 0;
+                e1[k - 1] = minus_infinity_32;
+            }
+            start[static_cast<std::size_t>(k)] = used;
+            const auto cells = static_cast<std::size_t>(v.hi - v.lo + 1);
+            if (choice.size() < used + cells) choice.resize(used + cells);
+            v.h2 = h2, v.h1 = h1, v.e1 = e1, v.f1 = f1, v.h0 = h0, v.e0 = e0, v.f0 = f0;
+            v.choice = choice.data() + used;
+            level.align_choices(v);
+            used += cells;
+            std::int32_t* h_old = h2;
+            h2 = h1, h1 = h0, h0 = h_old;
+            std::swap(e1, e0);
+            std::swap(f1, f0);
         }
-        start[static_cast<std::size_t>(k)] = used;
-        v.h2 = h2, v.h1 = h1, v.e1 = e1, v.f1 = f1, v.h0 = h0, v.e0 = e0, v.f0 = f0;
-        v.choice = choice.data() + used;
-        level.align_choices(v);
-        used += static_cast<std::size_t>(v.hi - v.lo + 1);
-        std::int32_t* h_old = h2;
-        h2 = h1, h1 = h0, h0 = h_old;
-        std::swap(e1, e0);
-        std::swap(f1, f0);
+    };
+    auto cells_of = [&](std::int32_t k) { return static_cast<std::size_t>(std::min(n, k - 1) - std::max(1, k - m) + 1); };
+    for (std::int32_t k = 2; k <= n + m;) {
+        std::int32_t last = k;
+        for (std::size_t cells = cells_of(k); last < n + m && cells + cells_of(last + 1) <= block_cells; ++last)
+            cells += cells_of(last + 1);
+        block_start.push_back(k);
+        if (k > 2 || last < n + m)
+            for (const std::int32_t* a : {h2, h1, e1, f1}) saved.insert(saved.end(), a, a + rows);
+        pass(k, last);
+        k = last + 1;
     }
     // The first best cell in the order rows, then columns: of the rows
     // with the highest best, the first, at the first column that reached it.
     std::int32_t best = 0, best_i = 0;
     for (std::int32_t i = 1; i <= n; ++i)
         if (row_best[static_cast<std::size_t>(i)] > best) best = row_best[static_cast<std::size_t>(i)], best_i = i;
-    if (best <= 0) return out;
+    if (best <= 0) return {};
+    const std::int32_t best_j = row_best_j[static_cast<std::size_t>(best_i)];
+    // The walk back takes anti-diagonals in order down from the best cell's:
+    // the block in choice is the last one, and the one before is worked out
+    // again when the walk leaves it.
+    std::size_t block = block_start.size() - 1;
     auto choice_at = [&](std::size_t i, std::size_t j) -> std::uint8_t {
         if (i == 0 || j == 0) return from_none;
-        const std::size_t k = i + j, lo = k > t.size() + 1 ? k - t.size() : 1;
-        return choice[start[k] + (i - lo)];
-    };
-    return walk_back(s, t, best, static_cast<std::size_t>(best_i),
-                     static_cast<std::size_t>(row_best_j[static_cast<std::size_t>(best_i)]), choice_at);
-}
-
-gapped_alignment align_in_linear_memory(std::string_view s, std::string_view t, antidiagonal_view v,
-                                        const kernel_info& level) {
-    const auto n = static_cast<std::int32_t>(s.size()), m = static_cast<std::int32_t>(t.size());
-    gapped_alignment out;
-    // Three anti-diagonals of H, two of E and F, and the rows' best: row 0
-    // and column 0 hold empty paths (E, F: of minus infinity).
-    const auto rows = static_cast<std::size_t>(n) + 1;
-    constexpr int buffers = 3 + 2 + 2 + 1;
-    const std::size_t size = path_fields * rows;  // of one state's paths
-    std::vector<std::int32_t> memory(buffers * size, 0), row_best_j(rows, 0);
-    std::int32_t *h2 = memory.data(), *h1 = h2 + size, *h0 = h1 + size, *e1 = h0 + size, *e0 = e1 + size,
-                 *f1 = e0 + size, *f0 = f1 + size, *row_best = f0 + size;
-    for (std::int32_t* gaps : {e1, e0, f1, f0}) std::fill(gaps, gaps + rows, minus_infinity_32);  // their scores
-    v.stride = rows;
-    v.row_best = row_best;
-    v.row_best_j = row_best_j.data();
-    for (std::int32_t k = 2; k <= n + m; ++k) {
-        take_antidiagonal(v, k, n);
-        if (k - 1 <= n) {  // cell (k - 1, 0)
-            for (std::size_t x = 0; x < path_fields; ++x) h1[x * rows + static_cast<std::size_t>(k - 1)] = e1[x * rows + static_cast<std::size_t>(k - 1)] = 0;
-            e1[k - 1] = minus_infinity_32;
+        const auto k = static_cast<std::int32_t>(i + j);
+        if (k < block_start[block]) {
+            while (k < block_start[block]) --block;
+            const std::int32_t* from = saved.data() + 4 * rows * block;
+            for (std::int32_t* a : {h2, h1, e1, f1}) {
+                std::copy(from, from + rows, a);
+                from += rows;
+            }
+            pass(block_start[block], block_start[block + 1] - 1);
         }
-        v.h2 = h2, v.h1 = h1, v.e1 = e1, v.f1 = f1, v.h0 = h0, v.e0 = e0, v.f0 = f0;
-        level.align_paths(v);
-        std::swap(h2, h1);
-        std::swap(h1, h0);
-        std::swap(e1, e0);
-        std::swap(f1, f0);
-    }
-    // The first best cell in the order rows, then columns.
-    std::int32_t best = 0, best_i = 0;
-    for (std::int32_t i = 1; i <= n; ++i)
-        if (row_best[i] > best) best = row_best[i], best_i = i;
-    if (best <= 0) return out;
-    const auto field = [&](path_field x) { return std::int64_t{row_best[static_cast<std::size_t>(x) * rows + static_cast<std::size_t>(best_i)]}; };
-    out.score = best;
-    out.s_begin = field(s_begin_field);
-    out.t_begin = field(t_begin_field);
-    out.s_end = best_i;
-    out.identical = field(identical_field);
-    out.mismatches = field(pairs_field) - out.identical;
-    out.gap_opens = field(opens_field);
-    out.t_end = row_best_j[static_cast<std::size_t>(best_i)];
-    out.length = (out.s_end - out.s_begin) + (out.t_end - out.t_begin) - field(pairs_field);
-    return out;
+        const std::size_t lo = static_cast<std::size_t>(std::max(1, k - m));
+        return choice[start[static_cast<std::size_t>(k)] + (i - lo)];
+    };
+    return walk_back(s, t, best, static_cast<std::size_t>(best_i), static_cast<std::size_t>(best_j), choice_at);
 }
 
 }  // namespace
@@ -194,6 +191,5 @@ gapped_alignment align_gapped(std::string_view s, std::string_view t, const gap_
     if (s.empty() || t.empty()) return {};
     const pair_classes classes = classes_of(s, t);
     const antidiagonal_view v = view_of(classes, costs);
-    const std::size_t cells = (s.size() + 1) * (t.size() + 1);
-    return cells <= traceback_cells ? align_by_antidiagonals(s, t, v, level) : align_in_linear_memory(s, t, v, level);
+    return align_in_blocks(s, t, v, level, traceback_cells);
 }

@@ -30,12 +30,12 @@ struct gapped_alignment {
     std::int64_t mismatches = 0;  // aligned pairs that are not
     std::int64_t gap_opens = 0;   // runs of gap positions
 };
-// Up to traceback_cells cells of the (n + 1) x (m + 1) matrix (16 Mi
-// choices by default: two proteins of 4,095 residues), by a pass that
-// keeps each cell's choice in a byte and a walk back from the best one;
-// past that, in memory linear in s's length, each cell carrying the counts
-// of its path, so that a thread aligning long proteins needs little
-// memory. Both give the same alignment.
+// The alignment's choices are kept up to traceback_cells at a time (16 Mi
+// by default: two proteins of 4,095 residues at once); a longer pair's
+// pass keeps what it needs to take up again at the start of each block of
+// that many, and the walk back works out each block's choices again:
+// about twice the work, in memory of the order of (n + m) to the power
+// 1.5. Every block size gives the same alignment.
 constexpr std::size_t default_traceback_cells = std::size_t{1} << 24;
 // Its passes over the matrix are those of the instruction-set level given.
 gapped_alignment align_gapped(std::string_view s, std::string_view t, const gap_costs& costs, const kernel_info& level,

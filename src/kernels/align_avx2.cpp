@@ -1,4 +1,3 @@
-// The alignment passes built for avx2.
+// The alignment pass built for avx2.
 #define CHOICES_FN align_choices_avx2
-#define PATHS_FN align_paths_avx2
 #include "kernels/alignment_body.inc"

@@ -1,4 +1,3 @@
-// The alignment passes built for avx512bw.
+// The alignment pass built for avx512bw.
 #define CHOICES_FN align_choices_avx512bw
-#define PATHS_FN align_paths_avx512bw
 #include "kernels/alignment_body.inc"

@@ -3,9 +3,7 @@
 
 std::int32_t diag_kernel_portable(const pair_view&);
 void align_choices_portable(const antidiagonal_view&);
-void align_paths_portable(const antidiagonal_view&);
 void align_choices_scalar(const antidiagonal_view&);
-void align_paths_scalar(const antidiagonal_view&);
 #if defined(__x86_64__)
 std::int32_t diag_kernel_sse41(const pair_view&);
 std::int32_t diag_kernel_avx2(const pair_view&);
@@ -13,11 +11,8 @@ std::int32_t diag_kernel_avx512bw(const pair_view&);
 void diag_batch_avx512vbmi(const batch_view&);
 void local_batch_avx512vbmi(const local_batch_view&);
 void align_choices_sse41(const antidiagonal_view&);
-void align_paths_sse41(const antidiagonal_view&);
 void align_choices_avx2(const antidiagonal_view&);
-void align_paths_avx2(const antidiagonal_view&);
 void align_choices_avx512bw(const antidiagonal_view&);
-void align_paths_avx512bw(const antidiagonal_view&);
 #endif
 
 namespace {
@@ -37,17 +32,15 @@ const std::vector<kernel_info>& all_kernels() {
     static const std::vector<kernel_info> kernels = {
 #if defined(__x86_64__)
         {"avx512vbmi", isa_avx2 | isa_avx512bw | isa_avx512vbmi, kernel_family::batch, diag_kernel_avx512bw,
-         diag_batch_avx512vbmi, local_batch_avx512vbmi, align_choices_avx512bw, align_paths_avx512bw, striped_isa::avx2},
+         diag_batch_avx512vbmi, local_batch_avx512vbmi, align_choices_avx512bw, striped_isa::avx2},
         {"avx512bw", isa_avx2 | isa_avx512bw, kernel_family::profile, diag_kernel_avx512bw, nullptr, nullptr,
-         align_choices_avx512bw, align_paths_avx512bw, striped_isa::avx2},
-        {"avx2", isa_avx2, kernel_family::profile, diag_kernel_avx2, nullptr, nullptr, align_choices_avx2, align_paths_avx2,
+         align_choices_avx512bw, striped_isa::avx2},
+        {"avx2", isa_avx2, kernel_family::profile, diag_kernel_avx2, nullptr, nullptr, align_choices_avx2,
          striped_isa::avx2},
-        {"sse41", isa_sse41, kernel_family::profile, diag_kernel_sse41, nullptr, nullptr, align_choices_sse41,
-         align_paths_sse41, striped_isa::sse41},
+        {"sse41", isa_sse41, kernel_family::profile, diag_kernel_sse41, nullptr, nullptr, align_choices_sse41, striped_isa::sse41},
 #endif
-        {"portable", 0, kernel_family::profile, diag_kernel_portable, nullptr, nullptr, align_choices_portable,
-         align_paths_portable, baseline_striped},
-        {"scalar", 0, kernel_family::plain, nullptr, nullptr, nullptr, align_choices_scalar, align_paths_scalar,
+        {"portable", 0, kernel_family::profile, diag_kernel_portable, nullptr, nullptr, align_choices_portable, baseline_striped},
+        {"scalar", 0, kernel_family::plain, nullptr, nullptr, nullptr, align_choices_scalar,
          striped_isa::none},
     };
     return kernels;

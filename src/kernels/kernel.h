@@ -194,11 +194,7 @@ constexpr std::int32_t local_batch_saturated = 255 - biased_highest;
 // first). row_best and row_best_j keep each row's best so far and the
 // first column that reached it; an opening wins a tie with an extension,
 // a match column one with a gap in s, and that one with a gap in t.
-//
-// The choices pass writes each cell's choices into choice[i - lo]. The
-// paths pass keeps no choices: every value is a path, path_fields fields
-// (field x of row i at x * stride + i), each state's best path carried
-// along, and row_best holds paths too.
+// The pass writes each cell's choices into choice[i - lo].
 constexpr int class_row = 32;  // classes to a row of the class scores: a power of two
 static_assert(class_row >= letter_classes);
 // A cell's choices, in a byte: where its best path comes from (the bits of
@@ -206,11 +202,6 @@ static_assert(class_row >= letter_classes);
 // and in t (down the column) extends one.
 enum : std::uint8_t { from_none = 0, from_match = 1, from_row_gap = 2, from_column_gap = 3, from_mask = 3,
                       row_gap_extends = 4, column_gap_extends = 8 };
-// A path's fields: its score, where it begins, its identical pairs, its
-// pairs and its gap openings. The rest of an alignment follows from these:
-// its columns are the two spans less the pairs, its mismatches the pairs
-// not identical.
-enum path_field { score_field, s_begin_field, t_begin_field, identical_field, pairs_field, opens_field, path_fields };
 struct antidiagonal_view {
     std::int32_t lo, hi, k, m;
     std::int32_t first_gap, extend;
@@ -220,8 +211,7 @@ struct antidiagonal_view {
     const std::int32_t *h2, *h1, *e1, *f1;
     std::int32_t *h0, *e0, *f0;
     std::int32_t *row_best, *row_best_j;
-    std::uint8_t* choice;    // the choices pass
-    std::size_t stride;      // the paths pass
+    std::uint8_t* choice;
 };
 using antidiagonal_fn = void (*)(const antidiagonal_view&);
 
@@ -254,8 +244,7 @@ struct kernel_info {
     pair_fn pair;                    // kernel_family::profile: the kernel; batch: for pairs too long for its rows
     batch_fn batch;                  // for kernel_family::batch
     local_batch_fn local;            // local alignment of a batch, or nullptr
-    antidiagonal_fn align_choices;   // the alignment passes
-    antidiagonal_fn align_paths;
+    antidiagonal_fn align_choices;   // the alignment pass
     striped_isa striped;
 };
 
