@@ -239,8 +239,10 @@ TEST(Cli, VerboseLogsWhatWasReadAndDone) {
     EXPECT_EQ(lines[5].rfind("pairhunt: kernels summed ", 0), 0u) << lines[5];
     EXPECT_EQ(lines[6].rfind("pairhunt: took ", 0), 0u) << lines[6];
 
-    // With gaps, one line more: the pairs aligned; with --gapped=all those
-    // are the admitted ones that pruning did not skip.
+    // With gaps, the pairs aligned: with --gapped=all one line more, those
+    // the admitted ones that pruning did not skip; with --gapped, whose
+    // queries here all share words with their homologs, in place of the
+    // diagonal search's lines.
     auto number_after = [](const std::string& line, const std::string& word) {
         return std::stoull(line.substr(line.find(word) + word.size()));
     };
@@ -250,15 +252,18 @@ TEST(Cli, VerboseLogsWhatWasReadAndDone) {
         std::vector<std::string> said;
         for (std::size_t at = 0; at < g.err.size(); at = g.err.find('\n', at) + 1)
             said.push_back(g.err.substr(at, g.err.find('\r', at) - at));
-        ASSERT_EQ(said.size(), 8u) << g.err;
-        const std::string& aligned = said[6];
+        const bool candidates = std::string(mode) == "--gapped";
+        ASSERT_EQ(said.size(), candidates ? 5u : 8u) << g.err;
+        const std::string& aligned = said[candidates ? 3 : 6];
         ASSERT_EQ(aligned.rfind("pairhunt: aligned ", 0), 0u) << aligned;
         const unsigned long long pairs = number_after(aligned, "aligned ");
-        if (std::string(mode) == "--gapped") {
-            // Each query's best hit by the diagonal score, and segments.
+        if (candidates) {
+            // Each query's targets by a shared segment (every query here has
+            // a homolog, so all of them).
             EXPECT_GE(pairs, 40u) << aligned;
-            EXPECT_LE(number_after(aligned, "gaps, "), pairs) << aligned;
-            EXPECT_NE(aligned.find(" of them found only by a shared segment"), std::string::npos) << aligned;
+            EXPECT_EQ(number_after(aligned, "gaps, "), pairs) << aligned;
+            EXPECT_NE(aligned.find(" of them found by a shared segment, the rest by the diagonal score"), std::string::npos)
+                << aligned;
         } else {
             EXPECT_EQ(pairs, number_after(said[3], "pairhunt: ") - number_after(said[4], "skipped ")) << g.err;
         }

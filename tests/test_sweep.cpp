@@ -333,14 +333,22 @@ TEST_P(SweepWith, GappedAllReciprocalPairsMatchBruteForce) {
     EXPECT_EQ(got, expected);
 }
 
-// --gapped aligns each query's best ungapped hits and its best targets by a
-// shared segment, and ranks them by their gapped scores.
-TEST_P(SweepWith, GappedCandidatesAreTheBestHitsAndSegmentsRescored) {
+// --gapped aligns each query's best targets by a shared segment, and, for a
+// query with fewer of those than it keeps hits (one too short to share a
+// word, or one whose words are cut by other bytes), its best by the
+// diagonal score; it ranks them by their gapped scores.
+TEST_P(SweepWith, GappedCandidatesAreTheBestSegmentsRescored) {
     std::mt19937 rng(516);
     const auto genomes = gapped_genomes(rng);
-    const genome &first = genomes.first, &second = genomes.second;
+    std::vector<std::string> queries;
+    for (std::size_t h = 0; h < genome_size(genomes.first); ++h) queries.emplace_back(genome_seq(genomes.first, h));
+    std::string cut(genome_seq(genomes.second, 6));
+    for (std::size_t p = 4; p < cut.size(); p += 5) cut[p] = 'X';
+    queries.insert(queries.end(), {"ACDW", cut});
+    const genome first = genome_of(queries), &second = genomes.second;
     const std::int32_t mld = 60;
     const auto ungapped = all_scores(first, second, mld);
+    std::size_t by_diagonal = 0;
     for (std::size_t candidates : {1u, 5u})
         for (std::size_t top : {1u, 2u}) {
             sweep_options opt;
@@ -352,9 +360,13 @@ TEST_P(SweepWith, GappedCandidatesAreTheBestHitsAndSegmentsRescored) {
             EXPECT_FALSE(sweep(first, second, mld, kernel(), opt, g,
                 [&](std::size_t h, const std::vector<best_match>& hits, const std::string&) {
                     const std::string_view query = genome_seq(first, h);
-                    std::vector<best_match> chosen = brute_top(ungapped[h], top), segments;
-                    best_segments_plain(second, query, mld, std::max(top, candidates), segments);
-                    chosen.insert(chosen.end(), segments.begin(), segments.end());
+                    std::vector<best_match> chosen;
+                    best_segments_plain(second, query, mld, std::max(top, candidates), chosen);
+                    if (chosen.size() < top) {
+                        const std::vector<best_match> diagonal = brute_top(ungapped[h], top);
+                        chosen.insert(chosen.end(), diagonal.begin(), diagonal.end());
+                        by_diagonal += !diagonal.empty();
+                    }
                     std::vector<std::int64_t> rescored(genome_size(second), no_score);
                     for (const best_match& c : chosen) {
                         const auto k = static_cast<std::size_t>(c.index);
@@ -364,6 +376,7 @@ TEST_P(SweepWith, GappedCandidatesAreTheBestHitsAndSegmentsRescored) {
                     return error{};
                 }));
         }
+    EXPECT_GE(by_diagonal, 8u);  // the two queries without words, in each of the four runs
 }
 
 // Each way's best hits by a one-way run (top 1, no cut-off), and their

@@ -121,6 +121,7 @@ gapped_alignment align_in_blocks(std::string_view s, std::string_view t, antidia
     std::vector<std::int32_t> block_start;
     std::vector<std::int32_t> saved;
     std::vector<std::uint8_t> choice;
+    choice.reserve(std::min(block_cells, static_cast<std::size_t>(n) * static_cast<std::size_t>(m)));
     std::vector<std::size_t> start(static_cast<std::size_t>(n + m) + 2, 0);  // of each anti-diagonal's choices in its block
     // Anti-diagonals first..last into choice, from the state in h2, h1, e1, f1.
     auto pass = [&](std::int32_t first, std::int32_t last) {

@@ -30,13 +30,13 @@ struct gapped_alignment {
     std::int64_t mismatches = 0;  // aligned pairs that are not
     std::int64_t gap_opens = 0;   // runs of gap positions
 };
-// The alignment's choices are kept up to traceback_cells at a time (16 Mi
-// by default: two proteins of 4,095 residues at once); a longer pair's
+// The alignment's choices are kept up to traceback_cells at a time (4 Mi
+// by default: two proteins of 2,047 residues at once); a longer pair's
 // pass keeps what it needs to take up again at the start of each block of
 // that many, and the walk back works out each block's choices again:
 // about twice the work, in memory of the order of (n + m) to the power
 // 1.5. Every block size gives the same alignment.
-constexpr std::size_t default_traceback_cells = std::size_t{1} << 24;
+constexpr std::size_t default_traceback_cells = std::size_t{1} << 22;
 // Its passes over the matrix are those of the instruction-set level given.
 gapped_alignment align_gapped(std::string_view s, std::string_view t, const gap_costs& costs, const kernel_info& level,
                               std::size_t traceback_cells = default_traceback_cells);

@@ -46,15 +46,17 @@ struct gapped_scorer {
     }
 
     // Scores of the targets: exact when they reach floor, below it
-    // otherwise.
-    void score(const std::string_view* targets, std::size_t count, std::int64_t floor, std::int64_t* scores) {
+    // otherwise. at_least: what each score is known to be at least, or
+    // nullptr.
+    void score(const std::string_view* targets, std::size_t count, std::int64_t floor, std::int64_t* scores,
+               const std::int64_t* at_least = nullptr) {
         std::int64_t width = 0, total = 0;
         for (std::size_t j = 0; j < count; ++j) {
             width = std::max(width, static_cast<std::int64_t>(targets[j].size()));
             total += static_cast<std::int64_t>(targets[j].size());
         }
         if (!worth_a_batch(width, total)) {
-            for (std::size_t j = 0; j < count; ++j) scores[j] = gapped_score(q, targets[j], costs);
+            for (std::size_t j = 0; j < count; ++j) scores[j] = gapped_score(q, targets[j], costs, at_least ? at_least[j] : 0);
             return;
         }
         std::uint8_t* columns = aligned_bytes(w.local_columns, column_rows(width) * batch_lanes);
@@ -117,35 +119,41 @@ void gapped_search(const target_set& ts, const seed_index* seeds, std::string_vi
         });
         return;
     }
-    // The targets the ungapped search itself would report (its top best by
+    // The best `candidates` targets by a shared segment; a query with fewer
+    // than top of those (one too short or too plain to share a word) takes
+    // the rest from the diagonal search, which finds its best targets by
     // the diagonal score, pruned by their own top-th best only: a gapped
     // score is never below the ungapped one, so no gapped cut-off bounds
-    // them), and the best `candidates` by a shared segment.
-    std::vector<best_match> found;
-    auto found_floor = [&] { return floor_of(found, top, no_floor, prune); };
-    score_query(ts, query, mld, scratch.diagonal, found_floor(), [&](std::size_t k, std::int64_t score) {
-        if (score > no_score) keep_top(found, top, static_cast<long long>(k), score);
-        return found_floor();
-    });
-    std::vector<std::size_t> chosen;
-    for (const best_match& c : found) chosen.push_back(static_cast<std::size_t>(c.index));
-    const std::size_t by_diagonal = chosen.size();
-    if (seeds) {
-        best_segments(*seeds, *ts.g, query, mld, std::max(top, g.candidates), scratch.seeds, found);
-        for (const best_match& c : found) chosen.push_back(static_cast<std::size_t>(c.index));
+    // them. A segment's score is a lower bound of its target's gapped score.
+    std::vector<best_match> chosen;
+    if (seeds) best_segments(*seeds, *ts.g, query, mld, std::max(top, g.candidates), scratch.seeds, chosen);
+    const std::size_t by_segment = chosen.size();
+    if (by_segment < top) {
+        std::vector<best_match> found;
+        auto found_floor = [&] { return floor_of(found, top, no_floor, prune); };
+        score_query(ts, query, mld, scratch.diagonal, found_floor(), [&](std::size_t k, std::int64_t score) {
+            if (score > no_score) keep_top(found, top, static_cast<long long>(k), score);
+            return found_floor();
+        });
+        for (const best_match& c : found)
+            if (std::none_of(chosen.begin(), chosen.begin() + static_cast<std::ptrdiff_t>(by_segment),
+                             [&](const best_match& b) { return b.index == c.index; }))
+                chosen.push_back(c);
     }
+    scratch.stats.aligned_by_segment += by_segment;
     // Each target once, in index order.
-    std::sort(chosen.begin(), chosen.end());
-    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
-    scratch.stats.aligned_by_segment_only += chosen.size() - by_diagonal;
+    std::sort(chosen.begin(), chosen.end(), [](const best_match& a, const best_match& b) { return a.index < b.index; });
     // Aligned batch_lanes at a time, every score exact.
     for (std::size_t first = 0; first < chosen.size(); first += batch_lanes) {
         const std::size_t count = std::min<std::size_t>(batch_lanes, chosen.size() - first);
         std::string_view targets[batch_lanes];
-        std::int64_t scores[batch_lanes];
-        for (std::size_t j = 0; j < count; ++j) targets[j] = genome_seq(*ts.g, chosen[first + j]);
-        scorer.score(targets, count, no_floor, scores);
-        for (std::size_t j = 0; j < count; ++j) take(chosen[first + j], scores[j]);
+        std::int64_t scores[batch_lanes], at_least[batch_lanes];
+        for (std::size_t j = 0; j < count; ++j) {
+            targets[j] = genome_seq(*ts.g, static_cast<std::size_t>(chosen[first + j].index));
+            at_least[j] = chosen[first + j].score;
+        }
+        scorer.score(targets, count, no_floor, scores, at_least);
+        for (std::size_t j = 0; j < count; ++j) take(static_cast<std::size_t>(chosen[first + j].index), scores[j]);
     }
 }
 
@@ -170,11 +178,15 @@ stage gapped_stage(const genome& second, const genome& queries, const kernel_inf
         };
         return w;
     };
+    // With candidates, the diagonal search's lines only when some query
+    // needed it.
     out.said = [&totals, mld, mode = g.mode](std::uint64_t pairs) {
-        std::vector<std::string> lines = describe(totals.search, pairs, mld);
+        std::vector<std::string> lines;
+        if (mode == gapped_mode::all || totals.search.pairs_admitted > 0) lines = describe(totals.search, pairs, mld);
         std::string aligned = "aligned " + std::to_string(totals.pairs_aligned) + " pairs with gaps";
         if (mode == gapped_mode::candidates)
-            aligned += ", " + std::to_string(totals.aligned_by_segment_only) + " of them found only by a shared segment";
+            aligned += ", " + std::to_string(totals.aligned_by_segment) + " of them found by a shared segment, the rest by "
+                       "the diagonal score";
         lines.push_back(aligned);
         return lines;
     };

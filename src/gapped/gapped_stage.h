@@ -1,12 +1,12 @@
 // The gapped stage: each query's targets ranked by their Smith-Waterman
-// scores (see gapped.h), with affine gaps.
+// scores (see alignment.h), with affine gaps.
 //
-// With candidates, a query's pairs aligned are those the diagonal stage
-// would report (its `top` best by the diagonal score) and its best
-// `candidates` targets by a shared ungapped segment (see seeds.h): a
+// With candidates, a query's pairs aligned are its best `candidates`
+// targets by a shared ungapped segment (see seeds.h), and, for a query
+// with fewer than `top` of those, its best by the diagonal score: a
 // filter, which finds the best gapped hit when it is among them. The
-// segments find the homologs the diagonal score misses, those that match
-// over part of their length only or across indels. With all, every pair
+// segments find homologs whatever their lengths, those that match over
+// part of their length only or across indels too. With all, every pair
 // the length limit admits is aligned: exact by construction. A pair is
 // skipped, or its alignment left unfinished, only when it cannot reach
 // the floor (see bounds.h).
@@ -26,7 +26,7 @@
 // aligning each query's candidates, or by aligning every pair.
 enum class gapped_mode { off, candidates, all };
 
-constexpr std::size_t default_candidates = 20;
+constexpr std::size_t default_candidates = 10;
 
 struct gapped_settings {
     gapped_mode mode = gapped_mode::off;
@@ -35,16 +35,17 @@ struct gapped_settings {
 };
 
 // What the stage did, summed over the queries it took. With candidates:
-// what the diagonal search for them did, the pairs aligned, and of those
-// the ones found only by a shared segment. With all: the pairs the length
-// limit admits, those the bounds skipped, and the pairs aligned.
+// what the diagonal search for the queries that needed it did, the pairs
+// aligned, and of those the ones a shared segment found. With all: the
+// pairs the length limit admits, those the bounds skipped, and the pairs
+// aligned.
 struct gapped_stats {
     diagonal_stats search;
-    std::uint64_t pairs_aligned = 0, aligned_by_segment_only = 0;
+    std::uint64_t pairs_aligned = 0, aligned_by_segment = 0;
     gapped_stats& operator+=(const gapped_stats& o) {
         search += o.search;
         pairs_aligned += o.pairs_aligned;
-        aligned_by_segment_only += o.aligned_by_segment_only;
+        aligned_by_segment += o.aligned_by_segment;
         return *this;
     }
 };

@@ -96,7 +96,7 @@ gapped_query prepare_gapped_query(std::string_view s, const kernel_info& level) 
     return q;
 }
 
-std::int64_t gapped_score(const gapped_query& q, std::string_view t, const gap_costs& costs) {
+std::int64_t gapped_score(const gapped_query& q, std::string_view t, const gap_costs& costs, std::int64_t at_least) {
     if (q->original.empty() || t.empty()) return 0;
     // A level without the striped scorer makes no profile.
     if (!q->profile) return gotoh_score(q->original, t, costs);
@@ -109,11 +109,12 @@ std::int64_t gapped_score(const gapped_query& q, std::string_view t, const gap_c
     // The striped scorer holds the gap costs in its lanes' own width, and
     // costs past that width's range wrap around without a saturation flag:
     // costs that 8-bit lanes cannot hold start at 16 bits (and go on to 32
-    // bits when those saturate, as the 8-bit start does).
+    // bits when those saturate, as the 8-bit start does), as does a score
+    // they cannot hold.
     const int first = costs.first(), size = static_cast<int>(target.size());
     const striped_scorer& f = *q->scorer;
     parasail_result_t* r = nullptr;
-    if (first <= INT8_MAX) {
+    if (first <= INT8_MAX && at_least < INT8_MAX) {
         r = f.from_8_bits(q->profile, target.data(), size, first, costs.extend);
     } else {
         r = f.bits_16(q->profile, target.data(), size, first, costs.extend);

@@ -21,5 +21,6 @@ gapped_query prepare_gapped_query(std::string_view s, const kernel_info& level);
 // gap position costs at most 127, which they hold), then 16-bit ones when
 // those saturate (they hold scores up to about 65,000), then 32-bit ones;
 // the plain scorer when those saturate too, or when gaps cost no more to
-// open than to extend. Equal to gotoh_score.
-std::int64_t gapped_score(const gapped_query& q, std::string_view t, const gap_costs& costs);
+// open than to extend. Equal to gotoh_score. A score known to be at least
+// at_least, one that 8-bit lanes cannot hold, starts at 16 bits.
+std::int64_t gapped_score(const gapped_query& q, std::string_view t, const gap_costs& costs, std::int64_t at_least = 0);

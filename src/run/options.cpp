@@ -133,7 +133,7 @@ const option_def options[] = {
      }},
     {"--reciprocal", nullptr, nullptr, comparing, "only pairs that are each other's best match", flag<&run_options::reciprocal>},
     {"--gapped", nullptr, nullptr, comparing,
-     "rank by local alignment with affine gaps (Smith-Waterman) of each query's\nbest hits by the diagonal score and best targets by a shared segment",
+     "rank by local alignment with affine gaps (Smith-Waterman) of each query's\nbest targets by a shared segment",
      [](const option_def&, const std::string&, run_options& opt) { return gapped_mode_of(gapped_mode::candidates, opt); }},
     {"--gapped=all", nullptr, nullptr, comparing, "the same, aligning every pair the length limit admits (exact)",
      [](const option_def&, const std::string&, run_options& opt) { return gapped_mode_of(gapped_mode::all, opt); }},
