@@ -53,23 +53,33 @@ std::string man_page(const std::string& version) {
         "match, a TAB, the score, with CR LF line ends, then the line [End]. A sequence with no comparable partner "
         "reads -1 and " + std::to_string(no_score) + ".") + "\n";
     m += ".SH OPTIONS\n";
-    for (const option_doc& d : option_docs()) {
-        m += ".TP\n.B " + roff(d.name) + (d.alias.empty() ? "" : ", " + roff(d.alias));
-        if (!d.value.empty()) m += " \\fI" + roff(d.value) + "\\fR";
-        std::string help = d.help;
+    // Help text as one paragraph: its lines joined.
+    auto joined = [](std::string help) {
         for (char& c : help)
             if (c == '\n') c = ' ';
         while (help.find("  ") != std::string::npos) help.replace(help.find("  "), 2, " ");
-        m += "\n" + roff(help) + "\n";
+        return help;
+    };
+    for (const option_doc& d : option_docs()) {
+        m += ".TP\n.B " + roff(d.name) + (d.alias.empty() ? "" : ", " + roff(d.alias));
+        if (!d.value.empty()) m += " \\fI" + roff(d.value) + "\\fR";
+        if (d.name == "--format") {
+            // The formats as a list of their own, from the format table.
+            m += "\n" + roff("the report's format:") + "\n.RS\n";
+            for (const format_info& f : all_formats()) m += ".TP\n.B " + roff(f.name) + "\n" + roff(joined(f.help)) + "\n";
+            m += ".RE\n";
+            continue;
+        }
+        m += "\n" + roff(joined(d.help)) + "\n";
     }
     m += ".SH EXIT STATUS\n" + roff(
         "0 after a complete report; 1 for too few arguments (the usage text goes to standard error), a file that "
         "cannot be read, a genome with no sequence, a report that cannot be written, or a refused option (one line "
         "on standard error).") + "\n";
     m += ".SH EXAMPLES\n.nf\n" + roff(
-        "pairhunt genome_a.txt genome_b.txt 20\n"
-        "pairhunt --fasta --format tsv --header --evalue 1e-10 a.faa.gz b.faa.gz 30\n"
-        "pairhunt --fasta --gapped --reciprocal --format blast6 a.faa.gz b.faa.gz 50\n") + ".fi\n";
+        "pairhunt genome_a.txt genome_b.txt 100\n"
+        "pairhunt --fasta --format tsv --header --evalue 1e-10 a.faa.gz b.faa.gz\n"
+        "pairhunt --fasta --gapped --reciprocal --format blast6 a.faa.gz b.faa.gz 100\n") + ".fi\n";
     m += ".SH SEE ALSO\n" + roff("The README of pairhunt, which shows every option at work.") + "\n";
     return m;
 }
@@ -89,6 +99,10 @@ std::string bash_completion() {
            "_pairhunt() {\n"
            "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
            "    COMPREPLY=()\n"
+           "    # After NAME=, the value of NAME: --gapped= takes all.\n"
+           "    local eq=\n"
+           "    if [[ $prev == = ]]; then prev=${COMP_WORDS[COMP_CWORD-2]}; eq=1; fi\n"
+           "    if [[ $eq && $prev == --gapped ]]; then COMPREPLY=($(compgen -W 'all' -- \"$cur\")); return; fi\n"
            "    case $prev in\n"
            "        --kernel) COMPREPLY=($(compgen -W '" + kernels + "' -- \"$cur\")); return ;;\n"
            "        --format) COMPREPLY=($(compgen -W '" + formats + "' -- \"$cur\")); return ;;\n"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The man page and the bash completion made from the option table: man
 # renders the page without a warning and it names every option --help
-# lists; completion offers every option, the kernel names after --kernel
-# and the formats after --format. Needs man (man-db).
+# lists, each format on a line of its own; completion offers every option,
+# the kernel names after --kernel, the formats after --format and all
+# after --gapped=. Needs man (man-db).
 #   tests/docs_check.sh PAIRHUNT_BINARY BUILD_DIR
 set -euo pipefail
 bin=$1
@@ -19,6 +20,10 @@ for o in $options; do
     grep -q -- "$o" <<<"$page" || { echo "the man page lacks $o"; exit 1; }
 done
 grep -q "^NAME" <<<"$page" && grep -q "^EXIT STATUS" <<<"$page"
+# Each format on a line of its own under --format.
+for f in report tsv blast6; do
+    grep -qE "^ +$f( |$)" <<<"$page" || { echo "the man page runs the format $f into another's line"; exit 1; }
+done
 
 # complete WORDS...: what completion offers for the last word.
 complete_words() {
@@ -34,4 +39,5 @@ for k in list $("$bin" --kernel list | cut -f1); do
     grep -qx -- "$k" <<<"$kernels" || { echo "completion does not offer the kernel $k"; exit 1; }
 done
 [ "$(complete_words pairhunt --format "t")" = tsv ] || { echo "completion does not offer tsv"; exit 1; }
+[ "$(complete_words pairhunt --gapped = "")" = all ] || { echo "completion does not offer all after --gapped="; exit 1; }
 echo "man renders the page with every option; completion offers every option, kernel and format"

@@ -237,6 +237,20 @@ TEST(Cli, VerboseLogsWhatWasReadAndDone) {
     EXPECT_NE(lines[3].find(" of 2800 pairs admitted by mld 20 ("), std::string::npos) << lines[3];
     EXPECT_EQ(lines[4].rfind("pairhunt: pruning skipped ", 0), 0u) << lines[4];
     EXPECT_EQ(lines[5].rfind("pairhunt: kernels summed ", 0), 0u) << lines[5];
+    // Every kernel's share of the admitted cells is a share, never past
+    // 100%: a batch kernel that sums more says how many times as many.
+    for (const kernel_info* k : runnable_kernels()) {
+        const std::string err = run_cli(ex, {"genome_a.txt", "genome_b.txt", "20", "--kernel", k->name, "--verbose"}).err;
+        const std::size_t at = err.find("pairhunt: kernels summed ");
+        ASSERT_NE(at, std::string::npos) << err;
+        const std::string line = err.substr(at, err.find('\r', at) - at);
+        const std::size_t open = line.find(" admitted (");
+        if (line.find("%)") != std::string::npos) {
+            EXPECT_LE(std::stod(line.substr(open + 11)), 100.0) << line;
+        } else {
+            EXPECT_NE(line.find(" times as many: a batch's lanes sum its padding too)"), std::string::npos) << line;
+        }
+    }
     EXPECT_EQ(lines[6].rfind("pairhunt: took ", 0), 0u) << lines[6];
 
     // With gaps, the pairs aligned: with --gapped=all one line more, those
@@ -301,6 +315,42 @@ TEST(Cli, MisplacedOrIdleOptionsAreRefused) {
         EXPECT_EQ(r.status, 0) << args.back();
         EXPECT_EQ(r.err, "") << args.back();
     }
+}
+
+// Once any option is given, arguments are strict: mld is a whole number
+// from 0 to 100, a word that looks like an option is refused wherever it
+// stands unless a file is called so, tsv and blast6 may leave mld out
+// (100), and a file that cannot be read says why. With no option the
+// report's own reading stands.
+TEST(Cli, ArgumentsAreStrictOnceAnOptionIsGiven) {
+    const scratch_dir dir;
+    write_file(dir / "a", ">a0\nACDWKLMNPQ\n");
+    write_file(dir / "b", ">b0\nACDWKLMNPQ\n>b1\nACDW\n");
+    write_file(dir / "-x", ">x0\nACDWKLMNPQ\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } refused[] = {
+        {{"--fasta", "--format", "blast6", "a", "b", "--idx", "30"}, "pairhunt: unknown option '--idx'\r\n"},
+        {{"--fasta", "-k", "1", "a", "b", "100"}, "pairhunt: unknown option '-k' (did you mean -o?)\r\n"},
+        {{"a", "b", "0.3", "--format", "tsv"}, "pairhunt: mld takes a whole number from 0 to 100, not '0.3'\r\n"},
+        {{"a", "b", "250", "--top", "2"}, "pairhunt: mld takes a whole number from 0 to 100, not '250'\r\n"},
+        {{"a", "b", "30xyz", "--quiet"}, "pairhunt: mld takes a whole number from 0 to 100, not '30xyz'\r\n"},
+        {{"nofile", "b", "--format", "tsv"}, "pairhunt: cannot read 'nofile': No such file or directory\r\n"},
+        {{"a", "nofile", "20", "--format", "blast6"}, "pairhunt: cannot read 'nofile': No such file or directory\r\n"},
+    };
+    for (const auto& c : refused) expect_refused(dir.path(), c.args, c.err);
+    // tsv without mld reads as 100; a file called like an option is a file.
+    const cli_result left_out = run_cli(dir.path(), {"a", "b", "--format", "tsv", "--top", "2", "--evalue", "any"});
+    EXPECT_EQ(left_out.status, 0) << left_out.err;
+    EXPECT_EQ(left_out.out, run_cli(dir.path(), {"a", "b", "100", "--format", "tsv", "--top", "2", "--evalue", "any"}).out);
+    EXPECT_NE(left_out.out.find("a0\tb1\t"), std::string::npos) << left_out.out;  // 10 against 4: only at mld 100
+    EXPECT_EQ(run_cli(dir.path(), {"-x", "b", "--format", "tsv"}).status, 0);
+    // With no option: atoi's reading, and the report's own message.
+    EXPECT_EQ(run_cli(dir.path(), {"a", "b", "30xyz"}).out, run_cli(dir.path(), {"a", "b", "30"}).out);
+    expect_refused(dir.path(), {"-k", "b", "20"}, "Couldn't open input file '-k'.\r\n");
+    // The default report keeps its three positionals.
+    EXPECT_EQ(run_cli(dir.path(), {"a", "b", "--quiet"}).status, 1);
 }
 
 // The names in dir.

@@ -274,10 +274,37 @@ TEST(ReaderCli, WrappedFastaReadByLinesGetsAWarningOrIsRefused) {
     EXPECT_EQ(run_cli(dir.path(), {"wrapped", "db", "30"}).out, run_cli(dir.path(), {"wrapped", "db", "30", "--lines"}).out);
 }
 
+// tsv and blast6 name sequences by their ids: an id given twice, or an
+// index a sequence without an id goes by that is another's id, draws a
+// warning; the default report, which names them by index, does not.
+TEST(ReaderCli, SharedIdsAreWarnedOf) {
+    const scratch_dir dir;
+    write_file(dir / "dups", ">a0 one\nACDWKLMNPQ\n>a0 two\nACDWKLMNPQ\n>a1\nWWWW\n>a1\nKKKK\n");
+    write_file(dir / "clash", ">x\nACDWKLMNPQ\n>\nWWWWWWWW\n>1\nKKKKKKKK\n");
+    write_file(dir / "fine", ">b0\nACDWKLMNPQ\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--fasta", "dups", "fine", "--format", "tsv"},
+         "pairhunt: warning: 'dups' names more than one sequence 'a0' (and 1 more ids are shared): tsv and blast6 lines "
+         "cannot tell them apart\r\n"},
+        {{"--fasta", "fine", "clash", "--format", "blast6"},
+         "pairhunt: warning: 'clash' names more than one sequence '1': tsv and blast6 lines cannot tell them apart\r\n"},
+        {{"--fasta", "dups", "fine", "100"}, ""},
+        {{"--fasta", "fine", "fine", "--format", "tsv"}, ""},
+    };
+    for (const auto& c : cases) {
+        const cli_result r = run_cli(dir.path(), c.args);
+        EXPECT_EQ(r.err, c.err) << c.args[1] << " " << c.args[2];
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+}
+
 // Nucleotides are scored by BLOSUM62 without a word from the peers: the
 // default report warns, tsv and blast6 refuse unless --any-letters says to
 // go on. A file is judged on its letters, lower case and FASTA too, and a
-// few letters (ACD, AC) are no evidence.
+// few letters (ACD, AC) are no evidence, nor is one letter run long.
 TEST(ReaderCli, NucleotidesAreWarnedOfOrRefused) {
     std::mt19937 rng(8);
     const scratch_dir dir;
@@ -285,6 +312,10 @@ TEST(ReaderCli, NucleotidesAreWarnedOfOrRefused) {
     write_file(dir / "dna.fa", as_wrapped_fasta(random_proteins(rng, 4, 60, 90, "ACGU"), "d", 60));
     write_file(dir / "protein", as_genome_file(random_proteins(rng, 4, 60, 90), "p"));
     write_file(dir / "tiny", "ACGT\nAC\n");
+    // A protein of one letter run long: poly-C, and poly-A with a little
+    // else (two bases only).
+    write_file(dir / "long-c", ">long-c\n" + std::string(3700, 'C') + "\n");
+    write_file(dir / "poly-ag", ">ag\n" + std::string(300, 'A') + std::string(40, 'G') + "WKL\n");
     const std::string what = "looks like nucleotides, not protein (100% of its letters are A, C, G, T, U or N)";
     const struct {
         std::vector<std::string> args;
@@ -297,6 +328,9 @@ TEST(ReaderCli, NucleotidesAreWarnedOfOrRefused) {
         {{"protein", "dna", "30", "--format", "tsv", "--any-letters"}, "", 0},
         {{"dna", "protein", "30", "--any-letters"}, "", 0},
         {{"tiny", "protein", "30"}, "", 0},
+        {{"long-c", "protein", "30"}, "", 0},
+        {{"poly-ag", "long-c", "30"}, "", 0},
+        {{"long-c", "protein", "30", "--format", "tsv"}, "", 0},
         {{"protein", "protein", "30", "--format", "tsv"}, "", 0},
     };
     for (const auto& c : cases) {

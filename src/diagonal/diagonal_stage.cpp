@@ -140,6 +140,21 @@ std::string percent(std::uint64_t part, std::uint64_t whole) {
     return text;
 }
 
+namespace {
+
+// The cells summed against those admitted: a share, or, when a batch
+// kernel's lanes (which sum a batch's padding and lanes outside it too)
+// summed more, how many times as many.
+std::string share_of(std::int64_t summed, std::int64_t admitted) {
+    if (summed <= admitted) return percent(static_cast<std::uint64_t>(summed), static_cast<std::uint64_t>(admitted));
+    char text[96];
+    std::snprintf(text, sizeof text, "%.1f times as many: a batch's lanes sum its padding too",
+                  static_cast<double>(summed) / static_cast<double>(admitted));
+    return text;
+}
+
+}  // namespace
+
 std::vector<std::string> describe(const diagonal_stats& s, std::uint64_t pairs, std::int32_t mld) {
     return {std::to_string(s.pairs_admitted) + " of " + std::to_string(pairs) + " pairs admitted by mld " +
                 std::to_string(mld) + " (" + percent(s.pairs_admitted, pairs) + "), " +
@@ -148,8 +163,7 @@ std::vector<std::string> describe(const diagonal_stats& s, std::uint64_t pairs, 
                 ") and " + std::to_string(s.diagonals_skipped) + " diagonals (" +
                 percent(s.diagonals_skipped, s.diagonals_admitted) + ") before any kernel ran",
             "kernels summed " + std::to_string(s.cells_summed) + " cells for " + std::to_string(s.cells_admitted) +
-                " admitted (" +
-                percent(static_cast<std::uint64_t>(s.cells_summed), static_cast<std::uint64_t>(s.cells_admitted)) + ")"};
+                " admitted (" + share_of(s.cells_summed, s.cells_admitted) + ")"};
 }
 
 stage diagonal_stage(const genome& second, const kernel_info& level, std::int32_t mld, diagonal_stats& totals) {

@@ -119,6 +119,7 @@ struct genome_builder {
     bool in_record = false, record_kept = false;
     std::size_t record_length = 0;
     std::uint64_t residues = 0, letters = 0, nucleotide_letters = 0;
+    std::array<std::uint64_t, 4> bases{};
     error failed;
     // Line by line, the shape of each record's lines: how many, the first
     // one's width, the last one's, and whether all but the last share it.
@@ -156,6 +157,7 @@ struct genome_builder {
         count_letters(bytes, counted);
         letters += counted.letters;
         nucleotide_letters += counted.nucleotide_letters;
+        for (std::size_t b = 0; b < 4; ++b) bases[b] += counted.bases[b];
     }
 
     void add_sequence(std::string_view seq, const std::string& seq_id) {
@@ -243,21 +245,37 @@ struct genome_builder {
 }  // namespace
 
 void count_letters(std::string_view bytes, genome_file_info& info) {
+    // Each byte's kind: not a letter, another letter, N, then the bases A,
+    // C, G, and T or U.
+    enum : std::uint8_t { not_a_letter, other_letter, n_letter, first_base };
     static const std::array<std::uint8_t, 256> kind = [] {
         std::array<std::uint8_t, 256> k{};
-        for (int c = 'A'; c <= 'Z'; ++c) k[c] = k[c + 32] = 1;
-        for (char c : std::string_view("ACGTUN")) k[static_cast<unsigned char>(c)] = k[static_cast<unsigned char>(c) + 32] = 2;
+        for (int c = 'A'; c <= 'Z'; ++c) k[c] = k[c + 32] = other_letter;
+        const char* const bases[] = {"A", "C", "G", "TU"};
+        for (std::uint8_t b = 0; b < 4; ++b)
+            for (const char* c = bases[b]; *c; ++c)
+                k[static_cast<unsigned char>(*c)] = k[static_cast<unsigned char>(*c) + 32] = static_cast<std::uint8_t>(first_base + b);
+        k['N'] = k['n'] = n_letter;
         return k;
     }();
-    std::uint64_t letters = 0, nucleotides = 0;
-    for (char c : bytes) {
-        const std::uint8_t k = kind[static_cast<unsigned char>(c)];
-        letters += k != 0;
-        nucleotides += k == 2;
-    }
+    std::array<std::uint64_t, first_base + 4> counts{};
+    for (char c : bytes) ++counts[kind[static_cast<unsigned char>(c)]];
+    std::uint64_t letters = 0;
+    for (std::size_t k = other_letter; k < counts.size(); ++k) letters += counts[k];
     info.letters += letters;
-    info.nucleotide_letters += nucleotides;
+    info.nucleotide_letters += letters - counts[other_letter];
+    for (std::size_t b = 0; b < 4; ++b) info.bases[b] += counts[first_base + b];
 }
+
+namespace {
+
+// A file that cannot be opened or read, as opt says to tell it.
+error cannot_read(const std::string& name, const read_options& opt, int err) {
+    if (opt.say_why) return fail_errno("cannot read '" + name + "'", err);
+    return fail_verbatim("Couldn't open input file '" + name + "'.", error_kind::io);
+}
+
+}  // namespace
 
 error read_genome_from(std::FILE* f, const std::string& name, genome& g, const read_options& opt,
                        genome_file_info& info) {
@@ -273,7 +291,7 @@ error read_genome_from(std::FILE* f, const std::string& name, genome& g, const r
         // Text mode: CR bytes dropped, and nothing after a Ctrl-Z.
         return b.feed(p, text_mode_filter(p, n, ended)) && !ended;
     });
-    error e = r == read_result::unreadable ? fail_verbatim("Couldn't open input file '" + name + "'.", error_kind::io)
+    error e = r == read_result::unreadable ? cannot_read(name, opt, errno)
               : r == read_result::bad_gzip ? fail("'" + name + "': corrupt or truncated gzip data", error_kind::io)
                                            : b.finish();
     if (e) {
@@ -286,6 +304,7 @@ error read_genome_from(std::FILE* f, const std::string& name, genome& g, const r
     info.residues = b.residues;
     info.letters = b.letters;
     info.nucleotide_letters = b.nucleotide_letters;
+    info.bases = b.bases;
     info.looks_wrapped = b.looks_wrapped();
     info.bytes = seen.bytes;
     info.hash = seen.value();
@@ -295,7 +314,7 @@ error read_genome_from(std::FILE* f, const std::string& name, genome& g, const r
 error read_genome(const std::string& name, genome& g, const read_options& opt, genome_file_info& info) {
     if (name == "-") return read_genome_from(stdin, name, g, opt, info);
     std::FILE* f = std::fopen(name.c_str(), "rb");
-    if (!f) return fail_verbatim("Couldn't open input file '" + name + "'.", error_kind::io);
+    if (!f) return cannot_read(name, opt, errno);
     const error e = read_genome_from(f, name, g, opt, info);
     std::fclose(f);
     return e;

@@ -1,6 +1,7 @@
 // A genome and the reader that fills it from a genome file.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -41,6 +42,9 @@ enum class genome_format { lines, fasta };
 struct read_options {
     genome_format format = genome_format::lines;
     bool keep_ids = false;
+    // A file that cannot be read fails with "pairhunt: cannot read 'NAME':
+    // WHY" instead of the report's own "Couldn't open input file 'NAME'.".
+    bool say_why = false;
     // Only the sequences with these indices in the file are kept.
     std::size_t keep_from = 0, keep_to = static_cast<std::size_t>(-1);
 };
@@ -57,6 +61,7 @@ struct genome_file_info {
     std::size_t sequences = 0;
     std::uint64_t residues = 0;
     std::uint64_t letters = 0, nucleotide_letters = 0;
+    std::array<std::uint64_t, 4> bases{};  // of those, A, C, G, and T or U
     std::uint64_t bytes = 0, hash = 0;
     bool looks_wrapped = false;
 };
@@ -64,10 +69,14 @@ constexpr std::size_t min_wrap_width = 40;
 
 // Whether the letters of a file spell nucleotides, not protein: 90% of
 // them or more are A, C, G, T, U or N, of at least min_letters_to_judge
-// (a few letters say nothing: ACD and AC are proteins too).
+// (a few letters say nothing: ACD and AC are proteins too), and at least
+// three of the bases (A, C, G, and T or U) make 5% of them each (a run of
+// one letter, such as a protein's poly-C or poly-A, says nothing either).
 constexpr std::uint64_t min_letters_to_judge = 50;
 inline bool looks_like_nucleotides(const genome_file_info& info) {
-    return info.letters >= min_letters_to_judge && info.nucleotide_letters * 10 >= info.letters * 9;
+    int bases = 0;
+    for (std::uint64_t b : info.bases) bases += b * 20 >= info.letters;
+    return info.letters >= min_letters_to_judge && info.nucleotide_letters * 10 >= info.letters * 9 && bases >= 3;
 }
 
 // Adds the letters of bytes, and those that spell nucleotides, to info.

@@ -45,12 +45,11 @@ std::string report_lines(const genome& first, std::size_t h, const genome& secon
     return out;
 }
 
-namespace {
-
-// A sequence's id, or its index in its file when it has none.
 std::string id_of(const genome& g, std::size_t i) {
     return i < g.ids.size() && !g.ids[i].empty() ? g.ids[i] : std::to_string(g.offset + i);
 }
+
+namespace {
 
 std::string printed(const char* format, double value) {
     char text[64];

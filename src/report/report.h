@@ -69,6 +69,9 @@ struct hit_columns {
     double identity, bits, log_evalue;  // identity in percent of length
 };
 hit_columns columns_of(const report_context& c, std::size_t h, const best_match& hit);
+// What a tabular line calls sequence i of g: its id, or its index in its
+// file when it has none.
+std::string id_of(const genome& g, std::size_t i);
 
 // A column of a tabular format: its name, what kind of value it holds,
 // how the line writes it, and its value for a reader that takes values

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include <tuple>
+#include <unordered_set>
+
+#include "report/report.h"
 
 namespace {
 
@@ -32,6 +35,23 @@ error load_slice(const std::string& name, genome& g, const read_options& how, sl
     return {};
 }
 
+// Warns when lines would name two sequences of g alike (an id given twice,
+// or an index that a sequence without an id goes by and another's id).
+void warn_of_shared_ids(const std::string& name, const genome& g) {
+    std::unordered_set<std::string> seen;
+    std::size_t shared = 0;
+    std::string first;
+    for (std::size_t i = 0; i < genome_size(g); ++i) {
+        std::string id = id_of(g, i);
+        if (seen.insert(id).second) continue;
+        if (shared++ == 0) first = std::move(id);
+    }
+    if (shared)
+        say("warning: '" + name + "' names more than one sequence '" + first + "'" +
+            (shared > 1 ? " (and " + std::to_string(shared - 1) + " more ids are shared)" : "") +
+            ": tsv and blast6 lines cannot tell them apart");
+}
+
 }  // namespace
 
 error check_input(const run_options& opt, const std::string& name, const genome_file_info& info) {
@@ -57,7 +77,9 @@ error read_input(const run_options& opt, const std::string& name, slice part, ge
     read_options how;
     how.format = opt.fasta ? genome_format::fasta : genome_format::lines;
     how.keep_ids = opt.format != report_format::report;
+    how.say_why = opt.format != report_format::report;
     if (error e = load_slice(name, g, how, part, opt.any_option, info)) return e;
+    if (how.keep_ids) warn_of_shared_ids(name, g);
     return check_input(opt, name, info);
 }
 

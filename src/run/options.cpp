@@ -1,5 +1,7 @@
 #include "run/options.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -44,6 +46,14 @@ error slice_of(const option_def& self, const std::string& value, run_options& op
 
 // The E-value cut-off of tsv and blast6 when none is given.
 constexpr const char* default_evalue = "1e-3";
+
+// The mld of tsv and blast6 when none is given.
+constexpr const char* default_tabular_mld = "100";
+
+bool file_exists(const std::string& name) {
+    struct stat st;
+    return stat(name.c_str(), &st) == 0;
+}
 
 // An E-value as its natural logarithm: any or inf (either case) for no
 // limit, or a number of at least 0, however small (1e-400 is read as
@@ -262,10 +272,14 @@ error parse_options(const std::vector<std::string>& args, run_options& opt) {
         opt.any_option = true;
     }
     // A comparison ignores words past its three positionals, but not one
-    // that was meant as an option.
+    // that was meant as an option; and once any option is given, no word
+    // that looks like one, wherever it stands, unless a file is called so.
     if (!opt.merge)
         for (std::size_t i = 3; i < opt.positional.size(); ++i)
             if (looks_like_option(opt.positional[i])) return unknown_option(opt.positional[i]);
+    if (opt.any_option)
+        for (const std::string& word : opt.positional)
+            if (looks_like_option(word) && !file_exists(word)) return unknown_option(word);
     if (opt.help || opt.version || opt.kernel == "list") return {};
     for (const option_def* d : given)
         if (!(d->modes & (opt.merge ? merging : comparing)))
@@ -291,6 +305,14 @@ error parse_options(const std::vector<std::string>& args, run_options& opt) {
         opt.evalue_text = default_evalue;
     }
     if (opt.reciprocal && opt.top > 1) return fail("--reciprocal keeps best hits only: it cannot be combined with --top");
+    // With options, mld is a whole number from 0 to 100, and tsv and blast6
+    // may leave it out (100: every pair, as homolog search wants).
+    if (!opt.merge && opt.any_option) {
+        if (opt.positional.size() == 2 && opt.format != report_format::report) opt.positional.push_back(default_tabular_mld);
+        long long mld = 0;
+        if (opt.positional.size() >= 3 && !whole_number(opt.positional[2], 0, 100, mld))
+            return fail("mld takes a whole number from 0 to 100, not '" + opt.positional[2] + "'");
+    }
     if (opt.reciprocal && (opt.part.n > 1 || opt.target_part.n > 1))
         return fail("--reciprocal needs both whole genomes: it cannot be combined with --part or --target-part");
     return {};

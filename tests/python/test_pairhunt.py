@@ -99,7 +99,7 @@ def test_failures_raise_with_the_command_lines_messages(tmp_path):
     (tmp_path / "bad.gz").write_bytes(b"\x1f\x8b\x08\x00broken")
     (tmp_path / "wrapped").write_text("".join(f">p{i}\n{'A' * 60}\n{'C' * 60}\n{'D' * 20}\n" for i in range(4)))
     cases = [
-        (OSError, "Couldn't open input file '/no/such/file'.", lambda: pairhunt.search("/no/such/file", A, 20)),
+        (OSError, "cannot read '/no/such/file': No such file or directory", lambda: pairhunt.search("/no/such/file", A, 20)),
         (ValueError, "--top takes a whole number from 1 to 1000000, not '0'", lambda: pairhunt.search(A, B, 20, top=0)),
         (ValueError, "--evalue takes a number of at least 0, or any, not 'lots'",
          lambda: pairhunt.search(A, B, 20, evalue="lots")),
