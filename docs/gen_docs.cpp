@@ -72,6 +72,8 @@ std::string man_page(const std::string& version) {
         }
         m += "\n" + roff(joined(d.help)) + "\n";
     }
+    m += ".SH COLUMNS\n" + roff("What --columns may name, from the column table that tsv and blast6 write from:") + "\n";
+    for (const tabular_column& c : all_columns()) m += ".TP\n.B " + roff(c.name) + "\n" + roff(c.help) + "\n";
     m += ".SH EXIT STATUS\n" + roff(
         "0 after a complete report; 1 for too few arguments (the usage text goes to standard error), a file that "
         "cannot be read, a genome with no sequence, a report that cannot be written, or a refused option (one line "

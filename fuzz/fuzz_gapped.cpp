@@ -19,7 +19,7 @@ namespace {
 bool same(const gapped_alignment& a, const gapped_alignment& b) {
     return a.score == b.score && a.s_begin == b.s_begin && a.s_end == b.s_end && a.t_begin == b.t_begin &&
            a.t_end == b.t_end && a.length == b.length && a.identical == b.identical && a.mismatches == b.mismatches &&
-           a.gap_opens == b.gap_opens;
+           a.positives == b.positives && a.gap_opens == b.gap_opens;
 }
 
 }  // namespace

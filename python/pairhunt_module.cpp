@@ -84,9 +84,28 @@ genome_file_info info_of(const genome& g) {
 }
 
 // The option words of a call, for the command line's parser.
+// The option words of the keyword arguments that pass straight through:
+// the flag each names, and its value as the command line would read it.
+void pass_through(std::vector<std::string>& words, const char* flag, const py::object& value) {
+    if (value.is_none()) return;
+    if (py::isinstance<py::str>(value)) {
+        words.insert(words.end(), {flag, value.cast<std::string>()});
+    } else if (py::isinstance<py::int_>(value)) {
+        words.insert(words.end(), {flag, std::to_string(value.cast<long long>())});
+    } else if (py::isinstance<py::float_>(value)) {
+        words.insert(words.end(), {flag, py::repr(value).cast<std::string>()});
+    } else {
+        std::string list;
+        for (const py::handle item : value) list += (list.empty() ? "" : ",") + item.cast<std::string>();
+        words.insert(words.end(), {flag, list});
+    }
+}
+
 std::vector<std::string> option_words(int mld, std::size_t top, const py::object& evalue, const py::object& min_score,
                                       bool reciprocal, int threads, bool fasta, const py::object& gapped,
-                                      const py::object& gap_open, const py::object& gap_extend) {
+                                      const py::object& gap_open, const py::object& gap_extend, const py::object& columns,
+                                      const py::object& identity, const py::object& query_cover,
+                                      const py::object& subject_cover) {
     std::vector<std::string> words = {"first", "second", std::to_string(mld), "--format", "tsv", "--top", std::to_string(top)};
     if (evalue.is_none()) {
         words.insert(words.end(), {"--evalue", "any"});
@@ -108,15 +127,21 @@ std::vector<std::string> option_words(int mld, std::size_t top, const py::object
     }
     if (!gap_open.is_none()) words.insert(words.end(), {"--gap-open", std::to_string(gap_open.cast<long long>())});
     if (!gap_extend.is_none()) words.insert(words.end(), {"--gap-extend", std::to_string(gap_extend.cast<long long>())});
+    pass_through(words, "--columns", columns);
+    pass_through(words, "--id", identity);
+    pass_through(words, "--query-cover", query_cover);
+    pass_through(words, "--subject-cover", subject_cover);
     return words;
 }
 
 py::array search(const py::object& first, const py::object& second, int mld, std::size_t top, const py::object& evalue,
                  const py::object& min_score, bool reciprocal, int threads, bool fasta, const py::object& gapped,
-                 const py::object& gap_open, const py::object& gap_extend) {
+                 const py::object& gap_open, const py::object& gap_extend, const py::object& columns,
+                 const py::object& identity, const py::object& query_cover, const py::object& subject_cover) {
     run_options opt;
     if (error e = parse_options(option_words(mld, top, evalue, min_score, reciprocal, threads, fasta, gapped, gap_open,
-                                             gap_extend), opt))
+                                             gap_extend, columns, identity, query_cover, subject_cover),
+                                opt))
         raise(e);
     genome_arg a = genome_from(first, "first"), b = genome_from(second, "second");
     const kernel_info& level = best_kernel();
@@ -142,8 +167,10 @@ py::array search(const py::object& first, const py::object& second, int mld, std
                 run_sink sink;
                 // On the worker that found them: a query's rows have a slot
                 // of their own.
-                sink.make = [&](std::size_t h, const std::vector<best_match>& hits) {
-                    for (const best_match& hit : hits) rows[h].push_back(columns_of(context, h, hit));
+                sink.make = [&](std::size_t h, const std::vector<best_match>&, const std::vector<hit_columns>& made,
+                                const std::vector<bool>& shown) {
+                    for (std::size_t i = 0; i < made.size(); ++i)
+                        if (shown[i]) rows[h].push_back(made[i]);
                     return std::string();
                 };
                 sink.take = [](std::size_t, const std::vector<best_match>&, const std::string&) { return error{}; };
@@ -154,20 +181,21 @@ py::array search(const py::object& first, const py::object& second, int mld, std
         }
     }
     if (failed) raise(failed);
-    const std::vector<const tabular_column*>& columns = tabular_columns(report_format::tsv, opt.gapped.mode != gapped_mode::off);
+    const column_list& kept =
+        opt.columns.empty() ? default_columns(report_format::tsv, opt.gapped.mode != gapped_mode::off) : opt.columns;
     std::size_t id_width = 1;
     for (const auto& query : rows)
         for (const hit_columns& r : query) id_width = std::max({id_width, r.query.size(), r.target.size()});
     const std::string text = "U" + std::to_string(id_width);
     py::list fields;
-    for (const tabular_column* c : columns)
+    for (const tabular_column* c : kept)
         fields.append(py::make_tuple(c->name, c->type == column_type::text ? text : c->type == column_type::whole ? "i8" : "f8"));
     const py::module_ numpy = py::module_::import("numpy");
     py::list records;
     for (const auto& query : rows)
         for (const hit_columns& r : query) {
             py::list record;
-            for (const tabular_column* c : columns) {
+            for (const tabular_column* c : kept) {
                 if (c->type == column_type::text) record.append(c->written(r));
                 else if (c->type == column_type::whole) record.append(c->whole(r));
                 else record.append(c->real(r));
@@ -195,7 +223,8 @@ PYBIND11_MODULE(pairhunt, m) {
     m.def("search", &search, py::arg("first"), py::arg("second"), py::arg("mld"), py::kw_only(), py::arg("top") = 1,
           py::arg("evalue") = py::float_(1e-3), py::arg("min_score") = py::none(), py::arg("reciprocal") = false,
           py::arg("threads") = 0, py::arg("fasta") = false, py::arg("gapped") = false, py::arg("gap_open") = py::none(),
-          py::arg("gap_extend") = py::none(),
+          py::arg("gap_extend") = py::none(), py::arg("columns") = py::none(), py::arg("id") = py::none(),
+          py::arg("query_cover") = py::none(), py::arg("subject_cover") = py::none(),
           R"(Each sequence of first against every sequence of second, as `pairhunt --format tsv` would report them.
 
 first, second: a genome file's name (read one sequence per line, or as FASTA with fasta=True; gzip too), or a
@@ -204,11 +233,13 @@ top: the best hits kept per query. evalue: the E-value cut-off (default 1e-3; No
 min_score: the least score kept. reciprocal: only pairs that are each other's best hit. threads: 0 for every CPU.
 gapped: True to rank each query's candidates by local alignment with affine gaps, 'all' to align every pair;
 gap_open and gap_extend: what opening a gap and each of its positions cost (11 and 1 by default).
+columns: the columns, a list of names (or one comma-separated str) as the command line's --columns takes them.
+id, query_cover, subject_cover: only hits of at least that percent identity, or cover of the query or target.
 
-Returns a NumPy structured array with the tsv's columns: query, target, score, query_length, target_length,
-diagonal, overlap, identity, bits, evalue; with gapped: query, target, score, query_length, target_length,
-query_start, query_end, target_start, target_end, length, identity, mismatches, gap_opens, bits, evalue. Ids are
-the sequences' ids, or their indices when they have none.
+Returns a NumPy structured array with the tsv's columns (or those of columns): query, target, score,
+query_length, target_length, diagonal, overlap, identity, bits, evalue; with gapped: query, target, score,
+query_length, target_length, query_start, query_end, target_start, target_end, length, identity, mismatches,
+gap_opens, bits, evalue. Ids are the sequences' ids, or their indices when they have none.
 Raises ValueError, OSError or MemoryError with the command line's messages.)");
     m.def("score", &score, py::arg("a"), py::arg("b"), py::arg("mld"),
           "The diagonal score of a against b and its best diagonal d (b[q] against a[q + d]); (None, None) when "

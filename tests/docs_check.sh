@@ -20,6 +20,10 @@ for o in $options; do
     grep -q -- "$o" <<<"$page" || { echo "the man page lacks $o"; exit 1; }
 done
 grep -q "^NAME" <<<"$page" && grep -q "^EXIT STATUS" <<<"$page"
+# Every column --columns takes, from its line in the man page.
+for c in qseqid sseqid pident qcovhsp scovhsp positive ppos query_length gap_opens; do
+    grep -qE "^ +$c( |$)" <<<"$page" || { echo "the man page lacks the column $c"; exit 1; }
+done
 # Each format on a line of its own under --format.
 for f in report tsv blast6; do
     grep -qE "^ +$f( |$)" <<<"$page" || { echo "the man page runs the format $f into another's line"; exit 1; }

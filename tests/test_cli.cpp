@@ -331,7 +331,7 @@ TEST(Cli, ArgumentsAreStrictOnceAnOptionIsGiven) {
         std::vector<std::string> args;
         std::string err;
     } refused[] = {
-        {{"--fasta", "--format", "blast6", "a", "b", "--idx", "30"}, "pairhunt: unknown option '--idx'\r\n"},
+        {{"--fasta", "--format", "blast6", "a", "b", "--idx", "30"}, "pairhunt: unknown option '--idx' (did you mean --id?)\r\n"},
         {{"--fasta", "-k", "1", "a", "b", "100"}, "pairhunt: unknown option '-k' (did you mean -o?)\r\n"},
         {{"a", "b", "0.3", "--format", "tsv"}, "pairhunt: mld takes a whole number from 0 to 100, not '0.3'\r\n"},
         {{"a", "b", "250", "--top", "2"}, "pairhunt: mld takes a whole number from 0 to 100, not '250'\r\n"},

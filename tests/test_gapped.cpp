@@ -20,7 +20,7 @@ const gap_costs blast{11, 1};
 
 // An alignment's fields, for comparing alignments whole.
 std::vector<std::int64_t> fields(const gapped_alignment& a) {
-    return {a.score, a.s_begin, a.s_end, a.t_begin, a.t_end, a.length, a.identical, a.mismatches, a.gap_opens};
+    return {a.score, a.s_begin, a.s_end, a.t_begin, a.t_end, a.length, a.identical, a.mismatches, a.positives, a.gap_opens};
 }
 
 // The gapped scorers and alignments of every level; a level this CPU
@@ -53,11 +53,16 @@ TEST_P(Gapped, PairsWorkedByHand) {
         EXPECT_EQ(gapped_score(prepare_gapped_query(c.s, kernel()), c.t, c.costs), c.score) << c.s << " / " << c.t;
         EXPECT_EQ(align_gapped(c.s, c.t, c.costs, kernel()).score, c.score) << c.s << " / " << c.t;
     }
-    // score, s from..to, t from..to, columns, identical, mismatches, gap opens
+    // score, s from..to, t from..to, columns, identical, mismatches,
+    // positive pairs, gap opens
     EXPECT_EQ(fields(align_gapped("WWWWWWWWWW", "WWWWWPPWWWWW", blast, kernel())),
-              std::vector<std::int64_t>({97, 0, 10, 0, 12, 12, 10, 0, 1}));
+              std::vector<std::int64_t>({97, 0, 10, 0, 12, 12, 10, 0, 10, 1}));
     // Leading and trailing parts that do not pay are left out.
-    EXPECT_EQ(fields(align_gapped("PPPPACDWPPPP", "GGACDWGG", blast, kernel())), std::vector<std::int64_t>({30, 4, 8, 2, 6, 4, 4, 0, 0}));
+    EXPECT_EQ(fields(align_gapped("PPPPACDWPPPP", "GGACDWGG", blast, kernel())),
+              std::vector<std::int64_t>({30, 4, 8, 2, 6, 4, 4, 0, 4, 0}));
+    // A mismatch that scores above 0 (K against R: 2) is a positive pair.
+    EXPECT_EQ(fields(align_gapped("WWWKWWW", "WWWRWWW", blast, kernel())),
+              std::vector<std::int64_t>({68, 0, 7, 0, 7, 7, 6, 1, 7, 0}));
 }
 
 struct gapped_case {

@@ -10,12 +10,15 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "helpers.h"
 #include "support.h"
+#include "gapped/alignment.h"
+#include "report/report.h"
 #include "score/diagonal_score.h"
 
 namespace {
@@ -205,6 +208,157 @@ TEST(Output, GappedHitsAtHighGapCostsAndEmptyAlignments) {
             EXPECT_EQ(r.out, c.out) << mode << " " << c.args[0] << " " << c.args[1] << " " << c.args.back();
             EXPECT_EQ(r.status, 0) << r.err;
         }
+}
+
+// A tsv's rows, each column by the header's names.
+std::vector<std::map<std::string, std::string>> tsv_rows(const std::string& out) {
+    std::vector<std::vector<std::string>> lines;
+    for (std::size_t at = 0; at < out.size();) {
+        const std::size_t end = out.find('\n', at);
+        std::vector<std::string> cells;
+        for (std::size_t c = at; c <= end;) {
+            const std::size_t tab = std::min(out.find('\t', c), end);
+            cells.push_back(out.substr(c, tab - c));
+            c = tab + 1;
+        }
+        lines.push_back(cells);
+        at = end + 1;
+    }
+    std::vector<std::map<std::string, std::string>> rows;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        rows.emplace_back();
+        for (std::size_t c = 0; c < lines[0].size(); ++c) rows.back()[lines[0][c]] = lines[i].at(c);
+    }
+    return rows;
+}
+
+// --columns writes any column, each checked here against the sequences:
+// lengths and ids, the stretches, identities, positive pairs, mismatches,
+// shares, and the score of the stretch (gapped: its Smith-Waterman score;
+// ungapped: the sum on the diagonal less the overhang penalty). The
+// filters keep exactly the rows that reach them.
+TEST(Output, EveryColumnAgreesWithTheSequences) {
+    const std::string ex = PAIRHUNT_EXAMPLES;
+    genome a, b;
+    genome_file_info info;
+    read_options with_ids;
+    with_ids.keep_ids = true;
+    ASSERT_FALSE(read_genome(ex + "/genome_a.txt", a, with_ids, info));
+    ASSERT_FALSE(read_genome(ex + "/genome_b.txt", b, with_ids, info));
+    auto index_of = [](const genome& g, const std::string& id) {
+        return static_cast<std::size_t>(std::find(g.ids.begin(), g.ids.end(), id) - g.ids.begin());
+    };
+    std::string every;
+    for (const tabular_column& c : all_columns()) every += std::string(every.empty() ? "" : ",") + c.name;
+    for (const char* mode : {"--lines", "--gapped"}) {
+        const std::vector<std::string> args = {"genome_a.txt", "genome_b.txt", "100",   mode,     "--format",
+                                               "tsv",          "--header",     "--top", "3",      "--evalue",
+                                               "any",          "--columns",    every};
+        const cli_result r = run_cli(ex, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto rows = tsv_rows(r.out);
+        ASSERT_GT(rows.size(), 40u);
+        const bool gapped = std::string(mode) == "--gapped";
+        for (const auto& row : rows) {
+            auto whole = [&](const char* name) { return std::stoll(row.at(name)); };
+            auto real = [&](const char* name) { return std::stod(row.at(name)); };
+            const std::size_t h = index_of(a, row.at("query")), k = index_of(b, row.at("target"));
+            ASSERT_LT(h, genome_size(a));
+            ASSERT_LT(k, genome_size(b));
+            const std::string s(genome_seq(a, h)), t(genome_seq(b, k));
+            SCOPED_TRACE(std::string(mode) + " " + row.at("query") + " " + row.at("target"));
+            EXPECT_EQ(row.at("qseqid"), row.at("query"));
+            EXPECT_EQ(row.at("sseqid"), row.at("target"));
+            EXPECT_EQ(whole("qlen"), static_cast<long long>(s.size()));
+            EXPECT_EQ(whole("query_length"), static_cast<long long>(s.size()));
+            EXPECT_EQ(whole("slen"), static_cast<long long>(t.size()));
+            const long long qs = whole("qstart"), qe = whole("qend"), ss = whole("sstart"), se = whole("send");
+            EXPECT_EQ(qs, whole("query_start"));
+            EXPECT_EQ(se, whole("target_end"));
+            const std::string qpart = s.substr(static_cast<std::size_t>(qs - 1), static_cast<std::size_t>(qe - qs + 1));
+            const std::string spart = t.substr(static_cast<std::size_t>(ss - 1), static_cast<std::size_t>(se - ss + 1));
+            const long long length = whole("length");
+            EXPECT_NEAR(real("qcovhsp"), 100.0 * static_cast<double>(qe - qs + 1) / static_cast<double>(s.size()), 0.051);
+            EXPECT_NEAR(real("scovhsp"), 100.0 * static_cast<double>(se - ss + 1) / static_cast<double>(t.size()), 0.051);
+            EXPECT_NEAR(real("ppos"), 100.0 * static_cast<double>(whole("positive")) / static_cast<double>(length), 0.0051);
+            EXPECT_EQ(whole("mismatch"), whole("mismatches"));
+            EXPECT_EQ(whole("gapopen"), whole("gap_opens"));
+            if (!gapped) {
+                // The overlap on the diagonal: pair by pair.
+                ASSERT_EQ(qpart.size(), spart.size());
+                EXPECT_EQ(length, static_cast<long long>(qpart.size()));
+                EXPECT_EQ(whole("diagonal"), qs - ss);
+                long long same = 0, positive = 0, sum = 0;
+                for (std::size_t p = 0; p < qpart.size(); ++p) {
+                    const auto x = static_cast<unsigned char>(qpart[p]), y = static_cast<unsigned char>(spart[p]);
+                    same += same_letter(x, y);
+                    positive += byte_score(x, y) > 0;
+                    sum += byte_score(x, y);
+                }
+                const long long overhang = std::abs(whole("diagonal")) +
+                                           std::abs(whole("diagonal") + static_cast<long long>(t.size()) -
+                                                    static_cast<long long>(s.size()));
+                EXPECT_EQ(whole("score"), sum - overhang_penalty * overhang);
+                EXPECT_EQ(whole("positive"), positive);
+                EXPECT_EQ(whole("mismatch"), length - same);
+                EXPECT_NEAR(real("pident"), 100.0 * static_cast<double>(same) / static_cast<double>(length), 0.00051);
+                EXPECT_EQ(whole("gapopen"), 0);
+            } else {
+                // The stretch holds the whole local alignment; its columns are
+                // its pairs and its gap positions.
+                EXPECT_EQ(whole("score"), gotoh_score(qpart, spart, gap_costs{}));
+                EXPECT_EQ(whole("score"), gotoh_score(s, t, gap_costs{}));
+                const long long pairs = (qe - qs + 1) + (se - ss + 1) - length;
+                EXPECT_LE(whole("positive"), pairs);
+                EXPECT_LE(whole("mismatch"), pairs);
+                EXPECT_GE(whole("positive"), pairs - whole("mismatch"));  // identical pairs score above 0
+                EXPECT_EQ(whole("gapopen") > 0, length > pairs);
+            }
+        }
+        // Filters: exactly the rows that reach them.
+        for (const std::vector<std::string>& filter :
+             {std::vector<std::string>{"--id", "75"}, {"--query-cover", "99.5"}, {"--subject-cover", "90"}}) {
+            std::vector<std::string> filtered = args;
+            filtered.insert(filtered.end(), filter.begin(), filter.end());
+            const cli_result f = run_cli(ex, filtered);
+            ASSERT_EQ(f.status, 0) << f.err;
+            const char* column = filter[0] == "--id" ? "identity" : filter[0] == "--query-cover" ? "qcovhsp" : "scovhsp";
+            std::string expected = r.out.substr(0, r.out.find('\n') + 1);
+            std::size_t kept = 0;
+            for (std::size_t i = 0, at = expected.size(); i < rows.size(); ++i) {
+                const std::size_t end = r.out.find('\n', at);
+                // The columns print rounded; the filter takes the value.
+                if (std::stod(rows[i].at(column)) >= std::stod(filter[1]) + 0.05) {
+                    expected += r.out.substr(at, end - at + 1);
+                    ++kept;
+                }
+                at = end + 1;
+            }
+            EXPECT_GT(kept, 0u) << filter[0];
+            EXPECT_LT(kept, rows.size()) << filter[0];
+            // Rows within rounding of the mark may go either way: the kept
+            // rows hold every clear one.
+            const auto got = tsv_rows(f.out);
+            EXPECT_GE(got.size(), kept) << filter[0];
+            for (const auto& row : got) EXPECT_GE(std::stod(row.at(column)), std::stod(filter[1]) - 0.05) << filter[0];
+        }
+    }
+    const scratch_dir dir;
+    write_file(dir / "q", "ACDW\n");
+    expect_refused(dir.path(), {"q", "q", "100", "--format", "tsv", "--columns", "qseqid,bogus"},
+                   "pairhunt: --columns: unknown column 'bogus' (columns: " + std::string([&] {
+                       std::string names;
+                       for (const tabular_column& c : all_columns()) names += std::string(names.empty() ? "" : ", ") + c.name;
+                       return names;
+                   }()) + ")\r\n");
+    expect_refused(dir.path(), {"q", "q", "100", "--columns", "qseqid"},
+                   "pairhunt: --columns has no effect on the default report, whose lines are fixed: use --format tsv or blast6\r\n");
+    expect_refused(dir.path(), {"q", "q", "100", "--format", "blast6", "--id", "101"},
+                   "pairhunt: --id takes a percentage from 0 to 100, not '101'\r\n");
+    // blast6 takes the columns given, and tsv's header names them.
+    EXPECT_EQ(run_cli(dir.path(), {"q", "q", "--format", "blast6", "--columns", "qseqid sseqid qlen score"}).out, "0\t0\t4\t30\n");
+    EXPECT_EQ(run_cli(dir.path(), {"q", "q", "--format", "tsv", "--header", "--columns", "slen,ppos"}).out,
+              "slen\tppos\n4\t100.00\n");
 }
 
 // E-values come from their logarithm: one that exp() would take below the

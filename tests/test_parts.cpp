@@ -46,7 +46,9 @@ TEST(Parts, MergedSplitsGiveTheSingleRunBytes) {
           {"1", "2", "35", "--format", "tsv", "--header", "--top", "2"}, {"1", "2", "0", "--format", "tsv"},
           {"1", "2", "35", "--format", "blast6", "--top", "3", "--evalue", "5"},
           {"1", "2", "35", "--gapped=all", "--format", "tsv", "--header", "--top", "2", "--evalue", "any"},
-          {"1", "2", "35", "--gapped=all", "--gap-open", "9", "--top", "2"}}) {
+          {"1", "2", "35", "--gapped=all", "--gap-open", "9", "--top", "2"},
+          {"1", "2", "35", "--format", "tsv", "--header", "--top", "3", "--evalue", "any", "--columns", "qseqid,sseqid,ppos",
+           "--id", "10"}}) {
         const cli_result single = run_cli(dir.path(), run);
         ASSERT_EQ(single.status, 0);
         for (std::size_t parts = 1; parts <= 5; ++parts)

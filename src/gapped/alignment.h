@@ -28,6 +28,7 @@ struct gapped_alignment {
     std::int64_t length = 0;      // columns: aligned pairs and gap positions
     std::int64_t identical = 0;   // aligned pairs of the same letter (case ignored)
     std::int64_t mismatches = 0;  // aligned pairs that are not
+    std::int64_t positives = 0;   // aligned pairs that score above 0
     std::int64_t gap_opens = 0;   // runs of gap positions
 };
 // The alignment's choices are kept up to traceback_cells at a time (4 Mi

@@ -36,8 +36,9 @@ gapped_alignment walk_back(std::string_view s, std::string_view t, std::int64_t 
                 continue;
             }
             ++out.length;
-            (same_letter(static_cast<unsigned char>(s[i - 1]), static_cast<unsigned char>(t[j - 1])) ? out.identical
-                                                                                                      : out.mismatches) += 1;
+            const auto a = static_cast<unsigned char>(s[i - 1]), b = static_cast<unsigned char>(t[j - 1]);
+            (same_letter(a, b) ? out.identical : out.mismatches) += 1;
+            out.positives += byte_score(a, b) > 0;
             --i, --j;
         } else {
             // A gap position: along the row (a gap in s) or down the column.

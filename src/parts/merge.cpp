@@ -161,7 +161,10 @@ error merge_slice(const std::vector<const part*>& parts, std::pair<std::size_t, 
             return ranks_before(a.hit.score, a.hit.index, b.hit);
         });
         if (found.size() > top) found.resize(top);
-        for (const candidate& c : found) text += tabular ? c.rest + "\n" : report_line(h, c.hit.index, c.hit.score);
+        // A tabular hit with nothing to show held its place in the ranking
+        // only: the filters on the alignment left it out.
+        for (const candidate& c : found)
+            if (!tabular || !c.rest.empty()) text += tabular ? c.rest + "\n" : report_line(h, c.hit.index, c.hit.score);
         if (found.empty() && !tabular) text += report_line(h, -1, no_score);
         if (text.size() >= write_chunk_bytes) {
             if (error e = sink(text)) return e;
@@ -177,6 +180,24 @@ error merge_slice(const std::vector<const part*>& parts, std::pair<std::size_t, 
 
 std::string slices_of(const part_provenance& p) {
     return "part " + slice_text(p.part) + ", target-part " + slice_text(p.target_part);
+}
+
+}  // namespace
+
+namespace {
+
+// The columns the parts' lines hold: those their provenance names, or
+// their format's.
+column_list columns_of_run(const part_provenance& run) {
+    if (run.columns == "-") return default_columns(run.format, run.gapped != "off");
+    column_list out;
+    for (std::size_t at = 0; at <= run.columns.size();) {
+        std::size_t end = run.columns.find(',', at);
+        if (end == std::string::npos) end = run.columns.size();
+        if (const tabular_column* c = find_column(std::string_view(run.columns).substr(at, end - at))) out.push_back(c);
+        at = end + 1;
+    }
+    return out;
 }
 
 }  // namespace
@@ -242,7 +263,7 @@ error merge_parts(const std::vector<std::string>& files, std::size_t top, std::F
         return {};
     };
     if (run.format == report_format::tsv && run.header)
-        if (error e = sink(tsv_header(run.gapped != "off"))) return e;
+        if (error e = sink(header_line(columns_of_run(run)))) return e;
     for (std::size_t k = 1; k <= run.part.n; ++k)
         if (error e = merge_slice(slice_parts(k), range_of(k), tabular, run.top, top, sink)) return e;
     if (!tabular)

@@ -23,16 +23,19 @@ bool flag(std::string_view text, bool& out) {
 }
 
 // Every field of a provenance line, in the order written: how it is
-// written and read. A field the parts of one run share unless per_part; a
-// gapped field is written only for a gapped run, and read as not gapped
-// when it is missing.
+// written and read. A field the parts of one run share unless per_part. A
+// field with a shown test is written only when that holds (a gapped run's
+// fields, columns and filters given), and read as its default when it is
+// missing.
 struct field {
     const char* key;
     bool per_part;
     std::string (*write)(const part_provenance&);
     bool (*read)(std::string_view, part_provenance&);
-    bool gapped = false;
+    bool (*shown)(const part_provenance&) = nullptr;
 };
+
+bool gapped_run(const part_provenance& p) { return p.gapped != "off"; }
 
 bool cost(std::string_view text, std::int32_t& out) {
     std::size_t v = 0;
@@ -72,11 +75,17 @@ const field fields[] = {
     {"second-file", false, [](const part_provenance& p) { return p.second_file; },
      [](std::string_view v, part_provenance& p) { return p.second_file = v, !v.empty(); }},
     {"gapped", false, [](const part_provenance& p) { return p.gapped; },
-     [](std::string_view v, part_provenance& p) { return p.gapped = v, !v.empty(); }, true},
+     [](std::string_view v, part_provenance& p) { return p.gapped = v, !v.empty(); }, gapped_run},
     {"gap-open", false, [](const part_provenance& p) { return std::to_string(p.gap_open); },
-     [](std::string_view v, part_provenance& p) { return cost(v, p.gap_open); }, true},
+     [](std::string_view v, part_provenance& p) { return cost(v, p.gap_open); }, gapped_run},
     {"gap-extend", false, [](const part_provenance& p) { return std::to_string(p.gap_extend); },
-     [](std::string_view v, part_provenance& p) { return cost(v, p.gap_extend); }, true},
+     [](std::string_view v, part_provenance& p) { return cost(v, p.gap_extend); }, gapped_run},
+    {"columns", false, [](const part_provenance& p) { return p.columns; },
+     [](std::string_view v, part_provenance& p) { return p.columns = v, !v.empty(); },
+     [](const part_provenance& p) { return p.columns != "-"; }},
+    {"filters", false, [](const part_provenance& p) { return p.filters; },
+     [](std::string_view v, part_provenance& p) { return p.filters = v, !v.empty(); },
+     [](const part_provenance& p) { return p.filters != "-"; }},
 };
 
 }  // namespace
@@ -106,7 +115,7 @@ std::string file_fingerprint(std::uint64_t bytes, std::uint64_t hash) {
 std::string provenance_line(const part_provenance& p) {
     std::string line(provenance_head);
     for (const field& f : fields)
-        if (!f.gapped || p.gapped != "off") line += std::string(" ") + f.key + "=" + f.write(p);
+        if (!f.shown || f.shown(p)) line += std::string(" ") + f.key + "=" + f.write(p);
     return line;
 }
 
@@ -127,7 +136,7 @@ error parse_provenance(std::string_view line, const std::string& name, part_prov
         const std::string_view* value = nullptr;
         for (const auto& [key, v] : words)
             if (key == f.key) value = &v;
-        if (!value && f.gapped) continue;
+        if (!value && f.shown) continue;
         if (!value || !f.read(*value, p))
             return fail("'" + name + "': its provenance line " + (value ? "has a bad " : "lacks ") + f.key);
     }

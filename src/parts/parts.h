@@ -51,6 +51,9 @@ struct part_provenance {
     // query; with the gap costs. Written only when not off.
     std::string gapped = "off";
     std::int32_t gap_open = 11, gap_extend = 1;
+    // The columns and filters as given ("-": the format's, none). Written
+    // only when given.
+    std::string columns = "-", filters = "-";
 };
 
 // An input file's size and content hash, as the provenance names it.

@@ -73,6 +73,7 @@ hit_columns columns_of(const report_context& c, std::size_t h, const best_match&
         const gapped_alignment a = align_gapped(s, t, c.costs, *c.level);
         out.query_begin = a.s_begin, out.query_end = a.s_end, out.target_begin = a.t_begin, out.target_end = a.t_end;
         out.length = a.length, out.identical = a.identical, out.mismatches = a.mismatches, out.gap_opens = a.gap_opens;
+        out.positives = a.positives;
     } else {
         // On diagonal d, t[q] lies against s[q + d]: the overlap runs over s
         // from max(d, 0) to min(n, d + m) - 1.
@@ -83,6 +84,7 @@ hit_columns columns_of(const report_context& c, std::size_t h, const best_match&
         out.target_begin = out.query_begin - d.diagonal;
         out.target_end = out.query_end - d.diagonal;
         out.length = d.overlap, out.identical = d.identical, out.mismatches = d.overlap - d.identical;
+        out.positives = d.positives;
     }
     out.identity = out.length ? 100.0 * static_cast<double>(out.identical) / static_cast<double>(out.length) : 0.0;
     out.bits = bit_score(hit.score, stats);
@@ -94,75 +96,104 @@ namespace {
 
 std::string whole_text(std::int64_t v) { return std::to_string(v); }
 
-// Every column any format writes.
-const tabular_column query_id{"query", column_type::text, [](const hit_columns& x) { return x.query; }, nullptr, nullptr};
-const tabular_column target_id{"target", column_type::text, [](const hit_columns& x) { return x.target; }, nullptr, nullptr};
-#define PAIRHUNT_WHOLE(variable, name, expression)                                                           \
-    const tabular_column variable{name, column_type::whole,                                                  \
-                                  [](const hit_columns& x) { return whole_text(expression); },               \
-                                  [](const hit_columns& x) -> std::int64_t { return expression; }, nullptr}
-PAIRHUNT_WHOLE(score, "score", x.score);
-PAIRHUNT_WHOLE(query_length, "query_length", x.query_length);
-PAIRHUNT_WHOLE(target_length, "target_length", x.target_length);
-PAIRHUNT_WHOLE(diagonal, "diagonal", x.diagonal);
-PAIRHUNT_WHOLE(overlap, "overlap", x.length);
-PAIRHUNT_WHOLE(query_start, "query_start", x.query_begin + 1);
-PAIRHUNT_WHOLE(query_end, "query_end", x.query_end);
-PAIRHUNT_WHOLE(target_start, "target_start", x.target_begin + 1);
-PAIRHUNT_WHOLE(target_end, "target_end", x.target_end);
-PAIRHUNT_WHOLE(length, "length", x.length);
-PAIRHUNT_WHOLE(mismatches, "mismatches", x.mismatches);
-PAIRHUNT_WHOLE(gap_opens, "gap_opens", x.gap_opens);
-PAIRHUNT_WHOLE(b6_length, "length", x.length);
-PAIRHUNT_WHOLE(b6_mismatch, "mismatch", x.mismatches);
-PAIRHUNT_WHOLE(b6_gapopen, "gapopen", x.gap_opens);
-PAIRHUNT_WHOLE(b6_qstart, "qstart", x.query_begin + 1);
-PAIRHUNT_WHOLE(b6_qend, "qend", x.query_end);
-PAIRHUNT_WHOLE(b6_sstart, "sstart", x.target_begin + 1);
-PAIRHUNT_WHOLE(b6_send, "send", x.target_end);
+// A share of whole, in percent (0 of nothing).
+double percent_of(std::int64_t part, std::int64_t whole) {
+    return whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
+}
+
+#define PAIRHUNT_TEXT(name, help, expression) \
+    {name, column_type::text, help, [](const hit_columns& x) { return std::string(expression); }, nullptr, nullptr}
+#define PAIRHUNT_WHOLE(name, help, expression)                                                                    \
+    {name, column_type::whole, help, [](const hit_columns& x) { return whole_text(expression); },                 \
+     [](const hit_columns& x) -> std::int64_t { return expression; }, nullptr}
+#define PAIRHUNT_REAL(name, help, written_as, expression)                                                         \
+    {name, column_type::real, help, [](const hit_columns& x) { return printed(written_as, expression); }, nullptr, \
+     [](const hit_columns& x) -> double { return expression; }}
+
+const std::vector<tabular_column> columns = {
+    PAIRHUNT_TEXT("query", "the query's id", x.query),
+    PAIRHUNT_TEXT("target", "the target's id", x.target),
+    PAIRHUNT_WHOLE("score", "the score", x.score),
+    PAIRHUNT_WHOLE("query_length", "the query's length", x.query_length),
+    PAIRHUNT_WHOLE("target_length", "the target's length", x.target_length),
+    PAIRHUNT_WHOLE("diagonal", "the best diagonal (ungapped; target position q lies against query position q + diagonal)",
+                   x.diagonal),
+    PAIRHUNT_WHOLE("overlap", "the positions where the two overlap on the best diagonal (ungapped)", x.length),
+    PAIRHUNT_WHOLE("query_start", "where the alignment begins in the query (1-based)", x.query_begin + 1),
+    PAIRHUNT_WHOLE("query_end", "where it ends in the query", x.query_end),
+    PAIRHUNT_WHOLE("target_start", "where it begins in the target", x.target_begin + 1),
+    PAIRHUNT_WHOLE("target_end", "where it ends in the target", x.target_end),
+    PAIRHUNT_WHOLE("length", "the alignment's columns (ungapped: the overlap)", x.length),
+    PAIRHUNT_REAL("identity", "identical pairs in percent of the columns, to one place", "%.1f", x.identity),
+    PAIRHUNT_WHOLE("mismatches", "aligned pairs of different letters", x.mismatches),
+    PAIRHUNT_WHOLE("gap_opens", "runs of gap positions", x.gap_opens),
+    PAIRHUNT_REAL("bits", "the bit score", "%.1f", x.bits),
+    {"evalue", column_type::real, "the E-value", [](const hit_columns& x) { return e_value_text(x.log_evalue); }, nullptr,
+     [](const hit_columns& x) { return std::exp(x.log_evalue); }},
+    PAIRHUNT_TEXT("qseqid", "the query's id", x.query),
+    PAIRHUNT_TEXT("sseqid", "the target's id", x.target),
+    PAIRHUNT_REAL("pident", "identical pairs in percent of the columns, to three places", "%.3f", x.identity),
+    PAIRHUNT_WHOLE("mismatch", "aligned pairs of different letters", x.mismatches),
+    PAIRHUNT_WHOLE("gapopen", "runs of gap positions", x.gap_opens),
+    PAIRHUNT_WHOLE("qstart", "where the alignment begins in the query (1-based)", x.query_begin + 1),
+    PAIRHUNT_WHOLE("qend", "where it ends in the query", x.query_end),
+    PAIRHUNT_WHOLE("sstart", "where it begins in the target", x.target_begin + 1),
+    PAIRHUNT_WHOLE("send", "where it ends in the target", x.target_end),
+    PAIRHUNT_REAL("bitscore", "the bit score", "%.1f", x.bits),
+    PAIRHUNT_WHOLE("qlen", "the query's length", x.query_length),
+    PAIRHUNT_WHOLE("slen", "the target's length", x.target_length),
+    PAIRHUNT_REAL("qcovhsp", "the share of the query the alignment covers, in percent", "%.1f",
+                  percent_of(x.query_end - x.query_begin, x.query_length)),
+    PAIRHUNT_REAL("scovhsp", "the share of the target the alignment covers, in percent", "%.1f",
+                  percent_of(x.target_end - x.target_begin, x.target_length)),
+    PAIRHUNT_WHOLE("positive", "aligned pairs that score above 0", x.positives),
+    PAIRHUNT_REAL("ppos", "pairs that score above 0 in percent of the columns", "%.2f", percent_of(x.positives, x.length)),
+};
+#undef PAIRHUNT_TEXT
 #undef PAIRHUNT_WHOLE
-const tabular_column identity{"identity", column_type::real, [](const hit_columns& x) { return printed("%.1f", x.identity); },
-                              nullptr, [](const hit_columns& x) { return x.identity; }};
-const tabular_column bits{"bits", column_type::real, [](const hit_columns& x) { return printed("%.1f", x.bits); }, nullptr,
-                          [](const hit_columns& x) { return x.bits; }};
-const tabular_column evalue{"evalue", column_type::real, [](const hit_columns& x) { return e_value_text(x.log_evalue); },
-                            nullptr, [](const hit_columns& x) { return std::exp(x.log_evalue); }};
-const tabular_column b6_qseqid{"qseqid", column_type::text, [](const hit_columns& x) { return x.query; }, nullptr, nullptr};
-const tabular_column b6_sseqid{"sseqid", column_type::text, [](const hit_columns& x) { return x.target; }, nullptr, nullptr};
-const tabular_column b6_pident{"pident", column_type::real, [](const hit_columns& x) { return printed("%.3f", x.identity); },
-                               nullptr, [](const hit_columns& x) { return x.identity; }};
-const tabular_column b6_evalue{"evalue", column_type::real, evalue.written, nullptr, evalue.real};
-const tabular_column b6_bitscore{"bitscore", column_type::real, bits.written, nullptr, bits.real};
+#undef PAIRHUNT_REAL
+
+// The columns called names (each one there is).
+column_list named(std::initializer_list<const char*> names) {
+    column_list out;
+    for (const char* name : names) out.push_back(find_column(name));
+    return out;
+}
 
 }  // namespace
 
-const std::vector<const tabular_column*>& tabular_columns(report_format format, bool gapped) {
-    static const std::vector<const tabular_column*> tsv = {&query_id, &target_id, &score,    &query_length, &target_length,
-                                                           &diagonal, &overlap,   &identity, &bits,         &evalue};
-    static const std::vector<const tabular_column*> tsv_gapped = {
-        &query_id,  &target_id, &score,  &query_length, &target_length, &query_start, &query_end, &target_start,
-        &target_end, &length,   &identity, &mismatches, &gap_opens,    &bits,        &evalue};
-    static const std::vector<const tabular_column*> blast6 = {&b6_qseqid, &b6_sseqid, &b6_pident, &b6_length,
-                                                              &b6_mismatch, &b6_gapopen, &b6_qstart, &b6_qend,
-                                                              &b6_sstart, &b6_send, &b6_evalue, &b6_bitscore};
+const std::vector<tabular_column>& all_columns() { return columns; }
+
+const tabular_column* find_column(std::string_view name) {
+    for (const tabular_column& c : columns)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+const column_list& default_columns(report_format format, bool gapped) {
+    static const column_list tsv = named({"query", "target", "score", "query_length", "target_length", "diagonal",
+                                          "overlap", "identity", "bits", "evalue"});
+    static const column_list tsv_gapped =
+        named({"query", "target", "score", "query_length", "target_length", "query_start", "query_end", "target_start",
+               "target_end", "length", "identity", "mismatches", "gap_opens", "bits", "evalue"});
+    static const column_list blast6 = named({"qseqid", "sseqid", "pident", "length", "mismatch", "gapopen", "qstart",
+                                             "qend", "sstart", "send", "evalue", "bitscore"});
     if (format == report_format::blast6) return blast6;
     return gapped ? tsv_gapped : tsv;
 }
 
-std::string tabular_line(report_format format, const report_context& c, std::size_t h, const best_match& hit) {
-    const hit_columns x = columns_of(c, h, hit);
+std::string tabular_line(const column_list& list, const hit_columns& x) {
     std::string line;
-    for (const tabular_column* column : tabular_columns(format, c.gapped)) {
-        if (column != tabular_columns(format, c.gapped).front()) line += '\t';
-        line += column->written(x);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i) line += '\t';
+        line += list[i]->written(x);
     }
     return line + '\n';
 }
 
-std::string tsv_header(bool gapped) {
+std::string header_line(const column_list& list) {
     std::string line;
-    for (const tabular_column* column : tabular_columns(report_format::tsv, gapped))
-        line += std::string(line.empty() ? "" : "\t") + column->name;
+    for (std::size_t i = 0; i < list.size(); ++i) line += std::string(i ? "\t" : "") + list[i]->name;
     return line + '\n';
 }
 
@@ -187,4 +218,10 @@ std::int64_t least_passing_score(const report_context& c, std::size_t h, const c
     while (!e_passes(score)) ++score;
     while (e_passes(score - 1)) --score;
     return std::max(least, score);
+}
+
+bool passes_filters(const cutoffs& cut, const hit_columns& x) {
+    return x.identity >= cut.min_identity &&
+           percent_of(x.query_end - x.query_begin, x.query_length) >= cut.min_query_cover &&
+           percent_of(x.target_end - x.target_begin, x.target_length) >= cut.min_subject_cover;
 }

@@ -65,7 +65,7 @@ struct hit_columns {
     std::int64_t diagonal;              // ungapped: the best diagonal
     std::int64_t query_begin, query_end, target_begin, target_end;
     std::int64_t length;                // the overlap, or the alignment's columns
-    std::int64_t identical, mismatches, gap_opens;
+    std::int64_t identical, mismatches, positives, gap_opens;
     double identity, bits, log_evalue;  // identity in percent of length
 };
 hit_columns columns_of(const report_context& c, std::size_t h, const best_match& hit);
@@ -73,19 +73,27 @@ hit_columns columns_of(const report_context& c, std::size_t h, const best_match&
 // file when it has none.
 std::string id_of(const genome& g, std::size_t i);
 
-// A column of a tabular format: its name, what kind of value it holds,
-// how the line writes it, and its value for a reader that takes values
-// (the Python module): whole for whole columns, real for real ones (the
-// E-value itself, where the line writes its text).
+// A column a tabular line may hold: its name, what kind of value it holds,
+// what it says (for --help and the man page), how the line writes it, and
+// its value for a reader that takes values (the Python module): whole for
+// whole columns, real for real ones (the E-value itself, where the line
+// writes its text).
 enum class column_type { text, whole, real };
 struct tabular_column {
     const char* name;
     column_type type;
+    const char* help;
     std::string (*written)(const hit_columns&);
     std::int64_t (*whole)(const hit_columns&);
     double (*real)(const hit_columns&);
 };
-// The columns of a format, in order.
+using column_list = std::vector<const tabular_column*>;
+// Every column there is: tsv's names, then those of BLAST's and DIAMOND's
+// tabular output (outfmt 6) that they lack.
+const std::vector<tabular_column>& all_columns();
+// The column called name, or nullptr.
+const tabular_column* find_column(std::string_view name);
+// The columns a format writes when --columns does not say.
 // tsv: query id, target id, score, query length, target length, best
 // diagonal, overlap on it, percent identity on it, bit score, E-value;
 // gapped: query id, target id, score, query length, target length, query
@@ -96,12 +104,12 @@ struct tabular_column {
 // ungapped), query start and end, target start and end (1-based, on the
 // best diagonal or the alignment), E-value, bit score; named as BLAST
 // names them (its header-less format has no line of names).
-const std::vector<const tabular_column*>& tabular_columns(report_format format, bool gapped);
+const column_list& default_columns(report_format format, bool gapped);
 
-// A pair's line in a tabular format, with a LF line end.
-std::string tabular_line(report_format format, const report_context& c, std::size_t h, const best_match& hit);
-// The line of column names (tsv only).
-std::string tsv_header(bool gapped);
+// A hit's line of columns, with a LF line end.
+std::string tabular_line(const column_list& columns, const hit_columns& x);
+// The line of column names.
+std::string header_line(const column_list& columns);
 
 // Hits kept in tabular output: E-value at most the one whose logarithm is
 // log_max_evalue (+infinity: no limit; -infinity, an E-value of 0: none
@@ -110,6 +118,10 @@ std::string tsv_header(bool gapped);
 struct cutoffs {
     double log_max_evalue = std::numeric_limits<double>::infinity();
     std::int64_t min_score = std::numeric_limits<std::int64_t>::min();
+    // And on the reported alignment (ungapped: the best diagonal's
+    // overlap), in percent: identity, and the share of each sequence it
+    // covers.
+    double min_identity = 0, min_query_cover = 0, min_subject_cover = 0;
 };
 // The least score with which a hit of query h passes the cut-offs: every
 // score below it fails, every score at or above it passes. What pruning
@@ -119,3 +131,5 @@ std::int64_t least_passing_score(const report_context& c, std::size_t h, const c
 inline bool passes(const report_context& c, std::size_t h, const best_match& hit, const cutoffs& cut) {
     return hit.score >= least_passing_score(c, h, cut);
 }
+// Whether a hit's columns pass the filters on its alignment.
+bool passes_filters(const cutoffs& cut, const hit_columns& x);

@@ -80,6 +80,11 @@ std::string provenance(const run_options& opt, std::int32_t mld, const inputs& i
         p.gap_open = opt.gapped.costs.open;
         p.gap_extend = opt.gapped.costs.extend;
     }
+    if (!opt.columns.empty()) {
+        p.columns.clear();
+        for (const tabular_column* c : opt.columns) p.columns += std::string(p.columns.empty() ? "" : ",") + c->name;
+    }
+    if (!opt.filters_text.empty()) p.filters = opt.filters_text;
     return provenance_line(p) + (opt.format == report_format::report ? "\r\n" : "\n");
 }
 
@@ -115,25 +120,31 @@ error compare(const run_options& opt, const kernel_info& kernel, std::FILE* out)
     if (error e = read_inputs(opt, in)) return e;
     const report_context context = context_of(opt, in, kernel);
     const bool tabular = opt.format != report_format::report;
+    const column_list& columns = opt.columns.empty() ? default_columns(opt.format, context.gapped) : opt.columns;
     progress shown;
     run_sink sink;
     sink.start = [&](std::size_t workers) -> error {
         if (opt.as_part) {
             if (error e = write_to(out, provenance(opt, context.mld, in))) return e;
         } else if (opt.header) {
-            if (error e = write_to(out, tsv_header(context.gapped))) return e;
+            if (error e = write_to(out, header_line(columns))) return e;
         }
         if (opt.verbose) log_start(opt, in, kernel, workers);
         shown = start_progress(genome_size(in.first), opt.quiet, out);
         return {};
     };
-    sink.make = [&](std::size_t h, const std::vector<best_match>& hits) {
+    // In a part, a hit the filters leave out keeps its place in the
+    // ranking the merge makes, without a line to show.
+    sink.make = [&](std::size_t h, const std::vector<best_match>& hits, const std::vector<hit_columns>& rows,
+                    const std::vector<bool>& passes_filters) {
         if (!tabular) return report_lines(context.first, h, context.second, hits);
         std::string text;
-        for (const best_match& b : hits) {
+        for (std::size_t i = 0; i < hits.size(); ++i) {
             if (opt.as_part)
-                text += part_line_prefix(context.first.offset + h, static_cast<long long>(context.second.offset) + b.index, b.score);
-            text += tabular_line(opt.format, context, h, b);
+                text += part_line_prefix(context.first.offset + h, static_cast<long long>(context.second.offset) + hits[i].index,
+                                         hits[i].score);
+            if (passes_filters[i]) text += tabular_line(columns, rows[i]);
+            else if (opt.as_part) text += '\n';
         }
         return text;
     };

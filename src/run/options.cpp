@@ -107,6 +107,24 @@ error gapped_mode_of(gapped_mode mode, run_options& opt) {
     return {};
 }
 
+// The names of every column, as a message lists them.
+std::string column_names() {
+    std::string names;
+    for (const tabular_column& c : all_columns()) names += std::string(names.empty() ? "" : ", ") + c.name;
+    return names;
+}
+
+// A percentage from 0 to 100 into out, kept as given for the provenance.
+error percent_filter(const option_def& self, const std::string& v, run_options& opt, double& out) {
+    char* end = nullptr;
+    const double value = std::strtod(v.c_str(), &end);
+    if (v.empty() || *end || !(value >= 0 && value <= 100))
+        return fail(std::string(self.name) + " takes a percentage from 0 to 100, not '" + v + "'");
+    out = value;
+    opt.filters_text += std::string(opt.filters_text.empty() ? "" : ",") + (self.name + 2) + ":" + v;
+    return {};
+}
+
 template <bool run_options::*member>
 error flag(const option_def&, const std::string&, run_options& opt) {
     opt.*member = true;
@@ -140,6 +158,36 @@ const option_def options[] = {
      [](const option_def& self, const std::string& v, run_options& opt) {
          opt.min_score_text = v;
          return whole(self, v, -1000000000000LL, 1000000000000LL, opt.cut.min_score);
+     }},
+    {"--columns", nullptr, "LIST", comparing,
+     "with tsv or blast6: the columns, named as tsv, BLAST or DIAMOND name them\n(qseqid,sseqid,pident,qcovhsp,...), comma-separated",
+     [](const option_def&, const std::string& v, run_options& opt) -> error {
+         opt.columns.clear();
+         for (std::size_t at = 0; at <= v.size();) {
+             std::size_t end = v.find_first_of(", ", at);
+             if (end == std::string::npos) end = v.size();
+             const std::string name = v.substr(at, end - at);
+             at = end + 1;
+             if (name.empty()) continue;
+             const tabular_column* c = find_column(name);
+             if (!c) return fail("--columns: unknown column '" + name + "' (columns: " + column_names() + ")");
+             opt.columns.push_back(c);
+         }
+         if (opt.columns.empty()) return fail("--columns needs at least one column");
+         opt.columns_text = v;
+         return {};
+     }},
+    {"--id", nullptr, "P", comparing, "with tsv or blast6: only hits of at least P percent identity",
+     [](const option_def& self, const std::string& v, run_options& opt) {
+         return percent_filter(self, v, opt, opt.cut.min_identity);
+     }},
+    {"--query-cover", nullptr, "P", comparing, "with tsv or blast6: only hits that cover at least P percent of the query",
+     [](const option_def& self, const std::string& v, run_options& opt) {
+         return percent_filter(self, v, opt, opt.cut.min_query_cover);
+     }},
+    {"--subject-cover", nullptr, "P", comparing, "with tsv or blast6: only hits that cover at least P percent of the target",
+     [](const option_def& self, const std::string& v, run_options& opt) {
+         return percent_filter(self, v, opt, opt.cut.min_subject_cover);
      }},
     {"--reciprocal", nullptr, nullptr, comparing, "only pairs that are each other's best match", flag<&run_options::reciprocal>},
     {"--gapped", nullptr, nullptr, comparing,
@@ -295,9 +343,15 @@ error parse_options(const std::vector<std::string>& args, run_options& opt) {
                     "--target-part (--gapped=all can)");
     if (opt.gapped.mode == gapped_mode::all && opt.candidates_given)
         return fail("--candidates has no effect with --gapped=all, which aligns every pair");
-    if (opt.format == report_format::report && (!opt.evalue_text.empty() || !opt.min_score_text.empty()))
-        return fail(std::string(opt.evalue_text.empty() ? "--min-score" : "--evalue") +
-                    " has no effect on the default report, whose lines are fixed: use --format tsv or blast6");
+    if (opt.format == report_format::report) {
+        std::string idle;
+        if (!opt.evalue_text.empty()) idle = "--evalue";
+        else if (!opt.min_score_text.empty()) idle = "--min-score";
+        else if (!opt.columns.empty()) idle = "--columns";
+        else if (!opt.filters_text.empty()) idle = "--" + opt.filters_text.substr(0, opt.filters_text.find(':'));
+        if (!idle.empty())
+            return fail(idle + " has no effect on the default report, whose lines are fixed: use --format tsv or blast6");
+    }
     // Tabular lines, which have no fixed layout to keep, leave out hits that
     // mean nothing unless told otherwise.
     if (opt.format != report_format::report && opt.evalue_text.empty()) {

@@ -19,8 +19,11 @@ struct run_options {
     int threads = 0;                      // 0: every CPU the process may use
     std::string kernel;                   // empty: the fastest this CPU runs
     report_format format = report_format::report;
-    cutoffs cut;                          // --evalue, --min-score
+    cutoffs cut;                          // --evalue, --min-score, --id, --query-cover, --subject-cover
     std::string evalue_text, min_score_text;  // as given (tsv and blast6: the default), for provenance
+    std::string filters_text;             // --id, --query-cover and --subject-cover as given, for provenance
+    column_list columns;                  // --columns; empty: the format's
+    std::string columns_text;             // as given, for provenance
     std::size_t top = 0;                  // 0: only the best match
     slice part, target_part;              // of the first and second genome
     bool as_part = false;                 // --part or --target-part given

@@ -28,11 +28,17 @@ error run_comparison(const run_options& opt, const inputs& in, const kernel_info
     so.prune = !opt.no_prune;
     if (tabular) so.least_reported = [&context, &opt](std::size_t h) { return least_passing_score(context, h, opt.cut); };
     so.render = [&](std::size_t h, const std::vector<best_match>& hits) {
-        if (!tabular) return sink.make(h, hits);
+        if (!tabular) return sink.make(h, hits, {}, {});
         std::vector<best_match> passing;
-        for (const best_match& b : hits)
-            if (passes(context, h, b, opt.cut)) passing.push_back(b);
-        return sink.make(h, passing);
+        std::vector<hit_columns> rows;
+        std::vector<bool> shown;
+        for (const best_match& b : hits) {
+            if (!passes(context, h, b, opt.cut)) continue;
+            passing.push_back(b);
+            rows.push_back(columns_of(context, h, b));
+            shown.push_back(passes_filters(opt.cut, rows.back()));
+        }
+        return sink.make(h, passing, rows, shown);
     };
     so.idle = sink.idle;
     so.progress = sink.progress;

@@ -42,10 +42,15 @@ struct run_sink {
     // Once, when the search is about to start on the number of workers
     // given. May be empty.
     std::function<error(std::size_t workers)> start;
-    // On the worker that found them: what a query's hits that pass the
-    // cut-offs (with tsv and blast6; every hit of the default report, which
-    // has none) make, such as lines of text.
-    std::function<std::string(std::size_t h, const std::vector<best_match>& hits)> make;
+    // On the worker that found them: what a query's hits make, such as lines
+    // of text. With tsv and blast6, the hits that pass the cut-offs, with
+    // their columns (rows, one a hit) and whether they pass the filters on
+    // the alignment too (shown); a hit that does not is not reported, and
+    // the next one does not take its place. With the default report, which
+    // has neither, every hit and no rows.
+    std::function<std::string(std::size_t h, const std::vector<best_match>& hits, const std::vector<hit_columns>& rows,
+                              const std::vector<bool>& shown)>
+        make;
     // In query order: what make made.
     hits_fn take;
     // As the sweep calls them (see sweep_options). May be empty.

@@ -5,23 +5,27 @@
 namespace {
 
 // Every admitted diagonal, one lookup per position: the score, and with
-// count_identity the best diagonal's place, overlap and identities too.
+// count_identity the best diagonal's place, overlap, identities and
+// positive pairs too.
 template <bool count_identity>
 diagonal_detail scan_diagonals(std::string_view s, std::string_view t, std::int32_t mld) {
     const byte_table& table = byte_scores();
     const std::int64_t n = static_cast<std::int64_t>(s.size());
     const std::int64_t m = static_cast<std::int64_t>(t.size());
     const diag_range r = admitted_diagonals_mld(n, m, mld);
-    diagonal_detail best{no_score, 0, 0, 0};
+    diagonal_detail best{no_score, 0, 0, 0, 0};
     for (std::int64_t d = r.lo; d <= r.hi; ++d) {
-        std::int64_t sum = -overhang_penalty * overhang(d, n - m), same = 0;
+        std::int64_t sum = -overhang_penalty * overhang(d, n - m), same = 0, positive = 0;
         const std::int64_t begin = d > 0 ? d : 0, end = n < d + m ? n : d + m;
         for (std::int64_t p = begin; p < end; ++p) {
             const auto a = static_cast<unsigned char>(s[p]), b = static_cast<unsigned char>(t[p - d]);
             sum += table[a][b];
-            if (count_identity) same += same_letter(a, b);
+            if (count_identity) {
+                same += same_letter(a, b);
+                positive += table[a][b] > 0;
+            }
         }
-        if (sum > best.score) best = {sum, d, end - begin, same};
+        if (sum > best.score) best = {sum, d, end - begin, same, positive};
     }
     return best;
 }

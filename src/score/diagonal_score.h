@@ -81,6 +81,7 @@ struct diagonal_detail {
     std::int64_t diagonal;   // d: t[q] lies against s[q + d]
     std::int64_t overlap;    // positions where the two overlap on it
     std::int64_t identical;  // of those, the same letter (case ignored)
+    std::int64_t positives;  // of those, the pairs that score above 0
 };
 // Only for pairs that score above no_score.
 diagonal_detail best_diagonal(std::string_view s, std::string_view t, std::int32_t mld);

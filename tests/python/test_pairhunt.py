@@ -88,6 +88,19 @@ def test_gapped_search_gives_the_command_lines_tsv(args, kwargs):
     same_as_cli_by_name(pairhunt.search(A, B, 30, **kwargs), lines, header)
 
 
+def test_columns_and_filters_as_the_command_line_takes_them():
+    out = subprocess.run([BIN, A, B, "100", "--gapped", "--format", "tsv", "--header", "--columns",
+                          "qseqid,sseqid,qcovhsp,positive,ppos,evalue", "--id", "75"],
+                         check=True, capture_output=True, text=True).stdout.splitlines()
+    header, lines = out[0].split("\t"), [line.split("\t") for line in out[1:]]
+    rows = pairhunt.search(A, B, 100, gapped=True, columns=["qseqid", "sseqid", "qcovhsp", "positive", "ppos", "evalue"],
+                           id=75)
+    assert rows.dtype.names == tuple(header) and 0 < len(rows) < 40
+    for r, l in zip(rows, lines):
+        assert [r["qseqid"], r["sseqid"], str(r["positive"])] == [l[0], l[1], l[3]]
+        assert f"{r['qcovhsp']:.1f}" == l[2] and f"{r['ppos']:.2f}" == l[4]
+
+
 def test_score_is_the_diagonal_score():
     assert pairhunt.score("ACDW", "ACDW", 20) == (30, 0)
     assert pairhunt.score("AW", "W", 50) == (7, 1)
