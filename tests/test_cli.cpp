@@ -401,6 +401,30 @@ TEST(Cli, OutputFileAppearsOnlyWhenTheReportIsWhole) {
     r = run_cli(dir.path(), {"q", "db", "20", "-o", "/dev/stdout"});
     EXPECT_EQ(r.out, report);
     EXPECT_EQ(r.status, 0);
+
+    // NAME.gz: gzip, in place once whole too (a failed run leaves the old
+    // one), as a part for the merge, whose own NAME.gz is gzip again.
+    write_file(dir / "old.gz", "keep me\n");
+    r = run_cli(dir.path(), {"q", "missing", "--format", "tsv", "-o", "old.gz"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(dir / "old.gz"), "keep me\n");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"q", "db", "20", "-o", "r.gz"},
+                                                 {"q", "db", "--format", "tsv", "-o", "old.gz"},
+                                                 {"q", "db", "--format", "tsv", "--part", "1/1", "-o", "p.gz"}}) {
+        r = run_cli(dir.path(), args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string name = args.back();
+        ASSERT_EQ(read_file(dir / name).substr(0, 2), "\x1f\x8b") << name;
+        std::vector<std::string> plain = args;
+        plain.resize(plain.size() - 2);
+        const int unzipped = std::system(("cd " + shell_quote(dir.path()) + " && gzip -dc " + name + " > " + name + ".plain").c_str());
+        EXPECT_EQ(unzipped, 0) << name;
+        EXPECT_EQ(read_file(dir / (name + ".plain")), run_cli(dir.path(), plain).out) << name;
+    }
+    r = run_cli(dir.path(), {"--merge", "p.gz", "-o", "m.tsv.gz"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::system(("cd " + shell_quote(dir.path()) + " && gzip -dc m.tsv.gz > m.tsv").c_str()), 0);
+    EXPECT_EQ(read_file(dir / "m.tsv"), run_cli(dir.path(), {"q", "db", "--format", "tsv"}).out);
 }
 
 TEST(Cli, AnInputIsNeverTheOutput) {

@@ -10,8 +10,11 @@
 #include <cstring>
 
 #include "base/interrupt.h"
+#include "io/gzip_stream.h"
 
 namespace {
+
+bool ends_with_gz(const std::string& name) { return name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0; }
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -46,8 +49,14 @@ error open_output(const std::string& name, const std::vector<std::string>& input
         if (const std::string* same = input_that_is(st, inputs)) return fail("'" + *same + "': input file is output file");
         if (S_ISDIR(st.st_mode)) return fail("cannot write the report to '" + name + "': it is a directory");
         if (!S_ISREG(st.st_mode)) {
-            out.f = std::fopen(name.c_str(), "wb");
-            if (!out.f) return fail_errno("cannot write the report to '" + name + "'", errno);
+            out.gzip = ends_with_gz(name);
+            const int fd = open(name.c_str(), O_WRONLY | O_CLOEXEC);
+            out.f = fd < 0 ? nullptr : out.gzip ? gzip_writer(fd) : fdopen(fd, "wb");
+            if (!out.f) {
+                const int err = errno;
+                if (fd >= 0) close(fd);
+                return fail_errno("cannot write the report to '" + name + "'", err);
+            }
             return {};
         }
         // Through a symbolic link, the file it leads to is replaced.
@@ -73,7 +82,8 @@ error open_output(const std::string& name, const std::vector<std::string>& input
         mode = 0666 & ~mask;
     }
     fchmod(fd, mode);
-    out.f = fdopen(fd, "wb");
+    out.gzip = ends_with_gz(name);
+    out.f = out.gzip ? gzip_writer(fd) : fdopen(fd, "wb");
     if (!out.f) {
         close(fd);
         return fail_errno("cannot write the report to '" + name + "'", errno);
@@ -93,7 +103,8 @@ error finish_output(output& out) {
     }
     std::FILE* f = out.f;
     out.f = nullptr;
-    const bool written = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+    // A gzip stream syncs its file as it closes.
+    const bool written = std::fflush(f) == 0 && (out.gzip || fsync(fileno(f)) == 0);
     const int err = errno;
     if (std::fclose(f) != 0 || !written) return not_written(written ? errno : err);
     if (std::rename(out.temp.c_str(), out.name.c_str()) != 0)

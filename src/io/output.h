@@ -1,5 +1,6 @@
 // Where the report goes: standard output, or the file named with -o, which
-// appears (or is replaced) only once the whole report is written.
+// appears (or is replaced) only once the whole report is written, gzip-
+// compressed when its name ends in .gz.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@ struct output {
     std::FILE* f = stdout;
     std::string name;  // as the report's file is known once it is in place
     std::string temp;  // the temporary file it is written to, or empty
+    bool gzip = false; // written through gzip compression
     output() = default;
     output(const output&) = delete;
     output& operator=(const output&) = delete;

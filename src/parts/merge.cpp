@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "score/hits.h"
+#include "io/gzip_stream.h"
 #include "io/output.h"
 #include "parts/parts.h"
 #include "base/platform.h"
@@ -35,7 +36,7 @@ public:
 
     // Opens the part and reads its provenance line.
     error open(part_provenance& provenance) {
-        f_ = std::fopen(name_.c_str(), "rb");
+        f_ = gzip_or_plain_reader(name_.c_str());
         if (!f_) return fail_errno("cannot open part report '" + name_ + "'", errno);
         if (!read_line()) line_.clear();
         return parse_provenance(line_, name_, provenance);
