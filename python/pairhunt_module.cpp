@@ -7,7 +7,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,11 +25,40 @@ namespace py = pybind11;
 
 namespace {
 
-// A failure of pairhunt's, as the Python exception its kind calls for,
-// with its words.
-[[noreturn]] void raise(const error& e) {
-    std::string text = e.text;
+// The command line's options as search's keyword arguments name them, the
+// longest first, so that a message names what a caller can change.
+const std::pair<const char*, const char*> keywords[] = {
+    {"--gapped=all", "gapped='all'"},    {"--subject-cover", "subject_cover"}, {"--any-letters", "any_letters=True"},
+    {"--query-cover", "query_cover"},    {"--reciprocal", "reciprocal=True"}, {"--candidates", "candidates"},
+    {"--gap-extend", "gap_extend"},      {"--min-score", "min_score"},        {"--gap-open", "gap_open"},
+    {"--columns", "columns"},            {"--threads", "threads"},            {"--evalue", "evalue"},
+    {"--gapped", "gapped=True"},         {"--fasta", "fasta=True"},           {"--lines", "lines=True"},
+    {"--top", "top"},                    {"--id", "id"},
+};
+
+// A message of pairhunt's in the words of search's arguments.
+std::string in_keywords(std::string text) {
     if (text.rfind("pairhunt: ", 0) == 0) text.erase(0, 10);
+    for (const auto& [flag, keyword] : keywords) {
+        const std::string_view name = flag;
+        for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at)) {
+            // Only the whole name: not --gapped within --gapped=all.
+            const std::size_t end = at + name.size();
+            if (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-' || text[end] == '=')) {
+                at = end;
+                continue;
+            }
+            text.replace(at, name.size(), keyword);
+            at += std::strlen(keyword);
+        }
+    }
+    return text;
+}
+
+// A failure of pairhunt's, as the Python exception its kind calls for,
+// with its words, in those of search's arguments.
+[[noreturn]] void raise(const error& e) {
+    const std::string text = in_keywords(e.text);
     switch (e.kind) {
         case error_kind::memory: throw std::bad_alloc();
         case error_kind::io: PyErr_SetString(PyExc_OSError, text.c_str()); throw py::error_already_set();
@@ -36,8 +67,9 @@ namespace {
     throw py::value_error(text);
 }
 
-// A genome given as a file name, or as a list of sequences (str or bytes),
-// each alone or as an (id, sequence) pair.
+// A genome given as a file name, or as sequences (str or bytes), each
+// alone, as an (id, sequence) pair, or as a record with .id and .seq (a
+// Biopython SeqRecord).
 struct genome_arg {
     std::optional<std::string> file;
     genome g;
@@ -46,7 +78,7 @@ struct genome_arg {
 std::string bytes_of(const py::handle& h) {
     if (py::isinstance<py::bytes>(h)) return h.cast<std::string>();
     if (py::isinstance<py::str>(h)) return h.cast<std::string>();
-    throw py::type_error("a sequence must be str or bytes");
+    throw py::type_error("a sequence must be str, bytes, or a record with .id and .seq");
 }
 
 genome_arg genome_from(const py::object& arg, const char* which) {
@@ -55,13 +87,18 @@ genome_arg genome_from(const py::object& arg, const char* which) {
         out.file = py::str(py::module_::import("os").attr("fsdecode")(arg)).cast<std::string>();
         return out;
     }
-    if (!py::isinstance<py::sequence>(arg))
-        throw py::type_error(std::string(which) + " must be a file name or a list of sequences");
+    if (!py::isinstance<py::iterable>(arg))
+        throw py::type_error(std::string(which) + " must be a file name or sequences");
     for (const py::handle item : arg) {
         std::string id, seq;
         if (py::isinstance<py::tuple>(item) && py::len(item) == 2) {
             id = bytes_of(item.cast<py::tuple>()[0]);
             seq = bytes_of(item.cast<py::tuple>()[1]);
+        } else if (!py::isinstance<py::str>(item) && !py::isinstance<py::bytes>(item) && py::hasattr(item, "seq") &&
+                   py::hasattr(item, "id")) {
+            id = py::str(item.attr("id")).cast<std::string>();
+            const py::object s = item.attr("seq");
+            seq = py::isinstance<py::bytes>(s) ? s.cast<std::string>() : py::str(s).cast<std::string>();
         } else {
             seq = bytes_of(item);
         }
@@ -105,7 +142,8 @@ std::vector<std::string> option_words(int mld, std::size_t top, const py::object
                                       bool reciprocal, int threads, bool fasta, const py::object& gapped,
                                       const py::object& gap_open, const py::object& gap_extend, const py::object& columns,
                                       const py::object& identity, const py::object& query_cover,
-                                      const py::object& subject_cover) {
+                                      const py::object& subject_cover, bool any_letters, bool lines,
+                                      const py::object& candidates) {
     std::vector<std::string> words = {"first", "second", std::to_string(mld), "--format", "tsv", "--top", std::to_string(top)};
     if (evalue.is_none()) {
         words.insert(words.end(), {"--evalue", "any"});
@@ -131,16 +169,21 @@ std::vector<std::string> option_words(int mld, std::size_t top, const py::object
     pass_through(words, "--id", identity);
     pass_through(words, "--query-cover", query_cover);
     pass_through(words, "--subject-cover", subject_cover);
+    pass_through(words, "--candidates", candidates);
+    if (any_letters) words.push_back("--any-letters");
+    if (lines) words.push_back("--lines");
     return words;
 }
 
 py::array search(const py::object& first, const py::object& second, int mld, std::size_t top, const py::object& evalue,
                  const py::object& min_score, bool reciprocal, int threads, bool fasta, const py::object& gapped,
                  const py::object& gap_open, const py::object& gap_extend, const py::object& columns,
-                 const py::object& identity, const py::object& query_cover, const py::object& subject_cover) {
+                 const py::object& identity, const py::object& query_cover, const py::object& subject_cover,
+                 bool any_letters, bool lines, const py::object& candidates) {
     run_options opt;
     if (error e = parse_options(option_words(mld, top, evalue, min_score, reciprocal, threads, fasta, gapped, gap_open,
-                                             gap_extend, columns, identity, query_cover, subject_cover),
+                                             gap_extend, columns, identity, query_cover, subject_cover, any_letters,
+                                             lines, candidates),
                                 opt))
         raise(e);
     genome_arg a = genome_from(first, "first"), b = genome_from(second, "second");
@@ -224,17 +267,21 @@ PYBIND11_MODULE(pairhunt, m) {
           py::arg("evalue") = py::float_(1e-3), py::arg("min_score") = py::none(), py::arg("reciprocal") = false,
           py::arg("threads") = 0, py::arg("fasta") = false, py::arg("gapped") = false, py::arg("gap_open") = py::none(),
           py::arg("gap_extend") = py::none(), py::arg("columns") = py::none(), py::arg("id") = py::none(),
-          py::arg("query_cover") = py::none(), py::arg("subject_cover") = py::none(),
+          py::arg("query_cover") = py::none(), py::arg("subject_cover") = py::none(), py::arg("any_letters") = false,
+          py::arg("lines") = false, py::arg("candidates") = py::none(),
           R"(Each sequence of first against every sequence of second, as `pairhunt --format tsv` would report them.
 
-first, second: a genome file's name (read one sequence per line, or as FASTA with fasta=True; gzip too), or a
-list of sequences, each a str or bytes, or an (id, sequence) pair. mld: the length-difference limit in percent.
+first, second: a genome file's name (read one sequence per line, or as FASTA with fasta=True; gzip too), or
+sequences (a list, or any iterable), each a str or bytes, an (id, sequence) pair, or a record with .id and .seq
+(a Biopython SeqRecord). mld: the length-difference limit in percent.
 top: the best hits kept per query. evalue: the E-value cut-off (default 1e-3; None or inf: every hit).
 min_score: the least score kept. reciprocal: only pairs that are each other's best hit. threads: 0 for every CPU.
 gapped: True to rank each query's candidates by local alignment with affine gaps, 'all' to align every pair;
 gap_open and gap_extend: what opening a gap and each of its positions cost (11 and 1 by default).
 columns: the columns, a list of names (or one comma-separated str) as the command line's --columns takes them.
 id, query_cover, subject_cover: only hits of at least that percent identity, or cover of the query or target.
+any_letters: compare sequences that look like nucleotides too. lines: read each line of a file as a sequence.
+candidates: with gapped=True, the targets by a shared segment aligned per query (10).
 
 Returns a NumPy structured array with the tsv's columns (or those of columns): query, target, score,
 query_length, target_length, diagonal, overlap, identity, bits, evalue; with gapped: query, target, score,

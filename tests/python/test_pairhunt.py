@@ -101,6 +101,16 @@ def test_columns_and_filters_as_the_command_line_takes_them():
         assert f"{r['qcovhsp']:.1f}" == l[2] and f"{r['ppos']:.2f}" == l[4]
 
 
+def test_biopython_records_and_any_iterable():
+    from Bio import SeqIO
+    fa = os.path.join(EXAMPLES, "genome_a.faa.gz"), os.path.join(EXAMPLES, "genome_b.faa.gz")
+    import gzip
+    with gzip.open(fa[0], "rt") as a, gzip.open(fa[1], "rt") as b:
+        rows = pairhunt.search(SeqIO.parse(a, "fasta"), list(SeqIO.parse(b, "fasta")), 30)
+    assert np.array_equal(rows, pairhunt.search(*fa, 30, fasta=True))
+    assert pairhunt.__version__.count(".") == 2
+
+
 def test_score_is_the_diagonal_score():
     assert pairhunt.score("ACDW", "ACDW", 20) == (30, 0)
     assert pairhunt.score("AW", "W", 50) == (7, 1)
@@ -113,14 +123,22 @@ def test_failures_raise_with_the_command_lines_messages(tmp_path):
     (tmp_path / "wrapped").write_text("".join(f">p{i}\n{'A' * 60}\n{'C' * 60}\n{'D' * 20}\n" for i in range(4)))
     cases = [
         (OSError, "cannot read '/no/such/file': No such file or directory", lambda: pairhunt.search("/no/such/file", A, 20)),
-        (ValueError, "--top takes a whole number from 1 to 1000000, not '0'", lambda: pairhunt.search(A, B, 20, top=0)),
-        (ValueError, "--evalue takes a number of at least 0, or any, not 'lots'",
+        (ValueError, "top takes a whole number from 1 to 1000000, not '0'", lambda: pairhunt.search(A, B, 20, top=0)),
+        (ValueError, "evalue takes a number of at least 0, or any, not 'lots'",
          lambda: pairhunt.search(A, B, 20, evalue="lots")),
-        (ValueError, "--threads takes a whole number from 1 to 4096, not '-2'", lambda: pairhunt.search(A, B, 20, threads=-2)),
-        (ValueError, f"'{tmp_path / 'wrapped'}' looks like FASTA with wrapped lines",
+        (ValueError, "threads takes a whole number from 1 to 4096, not '-2'", lambda: pairhunt.search(A, B, 20, threads=-2)),
+        (ValueError, f"'{tmp_path / 'wrapped'}' looks like FASTA with wrapped lines: give fasta=True to join each "
+                     "record's lines, or lines=True to read each line as a sequence",
          lambda: pairhunt.search(str(tmp_path / "wrapped"), A, 20)),
+        (ValueError, "'first' looks like nucleotides, not protein (100% of its letters are A, C, G, T, U or N): pairhunt "
+                     "compares proteins (any_letters=True to go on)",
+         lambda: pairhunt.search([("d", "ACGTTGCAACGT" * 10)], A, 20)),
+        (ValueError, "gap_open and gap_extend have no effect without gapped=True",
+         lambda: pairhunt.search(A, B, 20, gap_open=5)),
+        (ValueError, "candidates has no effect with gapped='all', which aligns every pair",
+         lambda: pairhunt.search(A, B, 20, gapped="all", candidates=5)),
         (ValueError, "second holds no sequence", lambda: pairhunt.search(A, [], 20)),
-        (TypeError, "a sequence must be str or bytes", lambda: pairhunt.search([1], ["A"], 20)),
+        (TypeError, "a sequence must be str, bytes, or a record with .id and .seq", lambda: pairhunt.search([1], ["A"], 20)),
         (ValueError, "gapped takes True, False or 'all', not 'some'", lambda: pairhunt.search(A, B, 20, gapped="some")),
         (OSError, f"'{tmp_path / 'bad.gz'}': corrupt or truncated gzip data",
          lambda: pairhunt.search(str(tmp_path / "bad.gz"), A, 20)),
