@@ -69,6 +69,11 @@ fi
 grep -q "reciprocal needs both whole genomes" "$tmp/log" || { cat "$tmp/log"; exit 1; }
 [ ! -e "$tmp/recip/parts" ]
 
+# A dry run writes nothing.
+snakemake --snakefile "$src/workflow/Snakefile" --directory "$tmp" --cores 2 --quiet -n \
+    --config first="$a" second="$b" pairhunt="$bin" out="$tmp/dry" >"$tmp/log" 2>&1 || { cat "$tmp/log"; exit 1; }
+[ ! -e "$tmp/dry" ] || { echo "a dry run made $tmp/dry"; exit 1; }
+
 # A genome under out is refused before any job runs, and left as it was.
 mkdir -p "$tmp/guarded"
 cp "$a" "$tmp/guarded/genome.txt"
