@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char* written = nullptr;
     std::size_t length = 0;
     std::FILE* out = open_memstream(&written, &length);
-    const error e = merge_parts(files, top, out);
+    const error e = merge_parts(files, top, (data[0] & 0x80) != 0, out);
     std::fclose(out);
     if (e && length != 0) __builtin_trap();  // a refusal writes nothing
     std::free(written);

@@ -84,6 +84,66 @@ TEST(Parts, MergedSplitsGiveTheSingleRunBytes) {
                    "(merge them with --top 2, or without --top)\r\n");
 }
 
+// --merge --reciprocal joins two runs of best hits in parts, one each way
+// (the second under no cut-off), into the single --reciprocal run's bytes,
+// in every mode and format; it refuses parts of one way only, of two ways
+// that do not mirror each other, and parts of more than best hits.
+TEST(Parts, ReciprocalMergeOfBothWaysGivesTheSingleRunBytes) {
+    std::mt19937 rng(23);
+    const scratch_dir dir;
+    std::vector<std::string> first = random_proteins(rng, 23, 10, 99), second = random_proteins(rng, 31, 10, 99);
+    for (std::size_t i = 0; i < 10; ++i) second[3 * i] = first[2 * i];  // homologs each way
+    write_file(dir / "1", as_genome_file(first, "q"));
+    write_file(dir / "2", as_genome_file(second, "t"));
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{}, {"--format", "tsv", "--header", "--evalue", "1e-5", "--min-score", "40"},
+          {"--gapped=all", "--format", "blast6"}, {"--gapped", "--candidates", "3", "--format", "tsv", "--id", "50"}}) {
+        std::vector<std::string> single = {"1", "2", "60", "--reciprocal"};
+        single.insert(single.end(), mode.begin(), mode.end());
+        const cli_result expected = run_cli(dir.path(), single);
+        ASSERT_EQ(expected.status, 0) << expected.err;
+        const bool gapped = std::find(mode.begin(), mode.end(), "--gapped") != mode.end();
+        const bool tabular = std::find(mode.begin(), mode.end(), "--format") != mode.end();
+        // Forward: the mode as given; back: the same but its cut-offs and
+        // filters, every hit kept.
+        std::vector<std::string> forward = {"1", "2", "60"}, back = {"2", "1", "60"};
+        forward.insert(forward.end(), mode.begin(), mode.end());
+        for (std::size_t i = 0; i < mode.size(); ++i) {
+            if (mode[i] == "--evalue" || mode[i] == "--min-score" || mode[i] == "--id") {
+                ++i;
+                continue;
+            }
+            back.push_back(mode[i]);
+        }
+        if (tabular) back.insert(back.end(), {"--evalue", "any"});
+        const std::size_t columns = gapped ? 1 : 2;
+        std::vector<std::string> parts = make_parts(dir, rng, forward, 3, columns, "f");
+        const std::vector<std::string> backs = make_parts(dir, rng, back, columns == 1 ? 2 : columns, columns == 1 ? 1 : 3, "b");
+        // The first file named is the first way's.
+        parts.insert(parts.begin() + 1, backs.begin(), backs.end());
+        std::rotate(parts.begin(), std::find_if(parts.begin(), parts.end(), [](const std::string& n) { return n[0] == 'f'; }),
+                    parts.end());
+        parts.insert(parts.begin(), {"--merge", "--reciprocal"});
+        const cli_result merged = run_cli(dir.path(), parts);
+        EXPECT_EQ(merged.status, 0) << merged.err;
+        EXPECT_EQ(merged.out, expected.out) << single.back();
+        // Pairs were found, so the comparison is not of two empty reports.
+        EXPECT_GE(std::count(expected.out.begin(), expected.out.end(), '\n'), 5) << expected.out;
+    }
+    // One way only; ways that do not mirror; parts of more than best hits.
+    const std::vector<std::string> one_way = make_parts(dir, rng, {"1", "2", "60"}, 2, 1, "o");
+    const std::vector<std::string> other_mld = make_parts(dir, rng, {"2", "1", "50"}, 1, 1, "m");
+    const std::vector<std::string> top2 = make_parts(dir, rng, {"1", "2", "60", "--top", "2"}, 1, 1, "t");
+    const std::vector<std::string> top2_back = make_parts(dir, rng, {"2", "1", "60", "--top", "2"}, 1, 1, "u");
+    expect_refused(dir.path(), {"--merge", "--reciprocal", one_way[0], one_way[1]},
+                   "pairhunt: --merge --reciprocal needs the parts of both ways: these are all of '" + one_way[0] + "''s run\r\n");
+    expect_refused(dir.path(), {"--merge", "--reciprocal", one_way[0], one_way[1], other_mld[0]},
+                   "pairhunt: '" + one_way[0] + "' and 'm1_1' are not the two ways of one reciprocal run: their mld differs "
+                   "(60, 50)\r\n", false);
+    expect_refused(dir.path(), {"--merge", "--reciprocal", top2[0], top2_back[0]},
+                   "pairhunt: --merge --reciprocal takes parts of best hits: they were written with --top 2\r\n");
+}
+
 TEST(Parts, APartSaysWhatItHolds) {
     const scratch_dir dir;
     write_file(dir / "1", "ACD\nACE\nW\n");
@@ -176,7 +236,8 @@ TEST(Parts, SlicingOptionsRefuseWhatTheyCannotDo) {
         std::string err;
     } cases[] = {
         {{"a", "a", "20", "--part", "1/2", "--reciprocal"},
-         "pairhunt: --reciprocal needs both whole genomes: it cannot be combined with --part or --target-part\r\n"},
+         "pairhunt: --reciprocal needs both whole genomes: it cannot be combined with --part or --target-part (write each "
+                   "way's best hits in parts, and merge them all with --merge --reciprocal)\r\n"},
         {{"a", "a", "20", "--part", "3/2"}, "pairhunt: --part takes K/N, whole numbers with 1 <= K <= N <= 1000000, not '3/2'\r\n"},
         {{"a", "a", "20", "--target-part", "0/2"}, "pairhunt: --target-part takes K/N, whole numbers with 1 <= K <= N <= 1000000, not '0/2'\r\n"},
         {{"a", "-", "20", "--target-part", "1/2"}, "pairhunt: --part and --target-part read their file twice: it cannot be standard input\r\n"},

@@ -2,9 +2,10 @@
 # Runs the Snakemake workflow on the shipped examples, 3 x 2 parts, and
 # compares its merged output with a single run: the default report with
 # --top 1 and 2, tsv with a header (hits.tsv) and blast6 (hits.b6). Checks
-# that the part jobs' logs keep pairhunt's warnings, and that --reciprocal
-# with parts and a genome under the output folder are refused before
-# anything runs. Skipped (77) when
+# that the part jobs' logs keep pairhunt's warnings, that --reciprocal
+# merges both ways' parts into the single run's pairs, and that --gapped
+# with target parts, --reciprocal with top 2 and a genome under the output
+# folder are refused before anything runs. Skipped (77) when
 # snakemake is missing, unless PAIRHUNT_REQUIRE_ALL is set.
 #   tests/workflow.sh SOURCE_DIR PAIRHUNT_BINARY
 set -euo pipefail
@@ -60,14 +61,22 @@ snakemake --snakefile "$src/workflow/Snakefile" --directory "$tmp" --cores 2 --q
     >"$tmp/log" 2>&1 || { cat "$tmp/log"; exit 1; }
 grep -q "looks like FASTA with wrapped lines" "$tmp/warn/logs/part_1_1.log" || { cat "$tmp/warn/logs/part_1_1.log"; exit 1; }
 
-# --reciprocal with parts is refused before any job runs.
+# --reciprocal: both ways' parts, merged into the single run's pairs.
+run recip 'extra=["--reciprocal", "--format", "tsv", "--evalue", "1e-3", "--id", "30"]'
+"$bin" "$a" "$b" 20 --reciprocal --format tsv --evalue 1e-3 --id 30 > "$tmp/single_recip"
+[ "$(wc -l < "$tmp/single_recip")" -gt 1 ]
+cmp "$tmp/single_recip" "$tmp/recip/hits.tsv"
+[ "$(ls "$tmp/recip/back_parts" | wc -l)" -eq 6 ]
+run recip_gapped parts=2 target_parts=1 'extra=["--reciprocal", "--gapped"]'
+"$bin" "$a" "$b" 20 --reciprocal --gapped > "$tmp/single_recip_gapped"
+cmp "$tmp/single_recip_gapped" "$tmp/recip_gapped/report.txt"
 if snakemake --snakefile "$src/workflow/Snakefile" --directory "$tmp" --cores 2 --quiet \
-    --config first="$a" second="$b" parts=2 target_parts=1 pairhunt="$bin" out="$tmp/recip" 'extra=["--reciprocal"]' \
+    --config first="$a" second="$b" top=2 pairhunt="$bin" out="$tmp/recip_top" 'extra=["--reciprocal"]' \
     >"$tmp/log" 2>&1; then
-    echo "--reciprocal with parts was not refused"; exit 1
+    echo "--reciprocal with top=2 was not refused"; exit 1
 fi
-grep -q "reciprocal needs both whole genomes" "$tmp/log" || { cat "$tmp/log"; exit 1; }
-[ ! -e "$tmp/recip/parts" ]
+grep -q "cannot be combined with top=2" "$tmp/log" || { cat "$tmp/log"; exit 1; }
+[ ! -e "$tmp/recip_top/parts" ]
 
 # A dry run writes nothing.
 snakemake --snakefile "$src/workflow/Snakefile" --directory "$tmp" --cores 2 --quiet -n \
@@ -84,5 +93,5 @@ fi
 grep -q "lies under out=" "$tmp/log" || { cat "$tmp/log"; exit 1; }
 cmp "$a" "$tmp/guarded/genome.txt"
 [ ! -e "$tmp/guarded/parts" ]
-echo "workflow: 3 x 2 parts merged give the single run's report, tsv and blast6; warnings reach the logs;" \
-     "--reciprocal with parts and a genome under out are refused"
+echo "workflow: 3 x 2 parts merged give the single run's report, tsv and blast6, and its reciprocal pairs;" \
+     "warnings reach the logs; impossible settings and a genome under out are refused"

@@ -124,10 +124,14 @@ struct candidate {
     std::string rest;
 };
 
-// Merges the parts of one first-genome slice, read side by side. With
-// sink empty, only checks them.
+// A query's hits, merged over the parts of its slice: best first, at most
+// top. Called in query order; empty when the query has none.
+using merged_fn = std::function<error(std::size_t h, const std::vector<candidate>& found)>;
+
+// Merges the parts of one first-genome slice, read side by side, handing
+// each query's hits to each. With each empty, only checks them.
 error merge_slice(const std::vector<const part*>& parts, std::pair<std::size_t, std::size_t> range, bool tabular,
-                  std::size_t part_top, std::size_t top, const std::function<error(std::string_view)>& sink) {
+                  std::size_t part_top, std::size_t top, const merged_fn& each) {
     std::vector<part_stream> streams(parts.size());
     for (std::size_t i = 0; i < parts.size(); ++i) {
         streams[i].reader = std::make_unique<part_reader>(parts[i]->name, tabular);
@@ -136,7 +140,6 @@ error merge_slice(const std::vector<const part*>& parts, std::pair<std::size_t, 
         if (error e = advance(streams[i], *parts[i], range)) return e;
     }
     std::vector<candidate> found;
-    std::string text;
     for (std::size_t h = range.first; h < range.second; ++h) {
         found.clear();
         for (std::size_t i = 0; i < streams.size(); ++i) {
@@ -157,26 +160,18 @@ error merge_slice(const std::vector<const part*>& parts, std::pair<std::size_t, 
                 return fail("'" + parts[i]->name + "': sequence " + std::to_string(h) + " has more lines than its top " +
                             std::to_string(part_top));
         }
-        if (!sink) continue;
+        if (!each) continue;
         std::sort(found.begin(), found.end(), [](const candidate& a, const candidate& b) {
             return ranks_before(a.hit.score, a.hit.index, b.hit);
         });
         if (found.size() > top) found.resize(top);
-        // A tabular hit with nothing to show held its place in the ranking
-        // only: the filters on the alignment left it out.
-        for (const candidate& c : found)
-            if (!tabular || !c.rest.empty()) text += tabular ? c.rest + "\n" : report_line(h, c.hit.index, c.hit.score);
-        if (found.empty() && !tabular) text += report_line(h, -1, no_score);
-        if (text.size() >= write_chunk_bytes) {
-            if (error e = sink(text)) return e;
-            text.clear();
-        }
+        if (error e = each(h, found)) return e;
     }
     for (std::size_t i = 0; i < streams.size(); ++i)
         if (!streams[i].ended)
             return fail("'" + parts[i]->name + "': line " + std::to_string(streams[i].reader->line_no()) +
                         " is past the end of its slice");
-    return sink && !text.empty() ? sink(text) : error{};
+    return {};
 }
 
 std::string slices_of(const part_provenance& p) {
@@ -203,7 +198,127 @@ column_list columns_of_run(const part_provenance& run) {
 
 }  // namespace
 
-error merge_parts(const std::vector<std::string>& files, std::size_t top, std::FILE* out) {
+namespace {
+
+// The parts of one whole run, by their slices: every part the same run as
+// the first (its fields but the slices alike, the same numbers of
+// slices), each pair of slices exactly once.
+struct whole_run {
+    const part_provenance* run = nullptr;
+    std::size_t columns = 0;
+    std::vector<const part*> grid;  // by part slice, then target slice
+
+    std::vector<const part*> slice_parts(std::size_t k) const {
+        return std::vector<const part*>(grid.begin() + static_cast<std::ptrdiff_t>((k - 1) * columns),
+                                        grid.begin() + static_cast<std::ptrdiff_t>(k * columns));
+    }
+    std::pair<std::size_t, std::size_t> range_of(std::size_t k) const {
+        return slice_bounds({k, run->part.n}, run->first_sequences);
+    }
+    // Every query's merged hits, slice by slice, to each (empty: checks).
+    error merge(std::size_t top, const merged_fn& each) const {
+        for (std::size_t k = 1; k <= run->part.n; ++k)
+            if (error e = merge_slice(slice_parts(k), range_of(k), run->format != report_format::report, run->top, top, each))
+                return e;
+        return {};
+    }
+};
+
+error one_run(const std::vector<const part*>& parts, whole_run& out) {
+    const part& one = *parts.front();
+    const part_provenance& run = one.provenance;
+    for (const part* p : parts) {
+        const std::string difference = run_difference(run, p->provenance);
+        if (!difference.empty())
+            return fail("'" + one.name + "' and '" + p->name + "' are not parts of one run: " + difference);
+    }
+    const std::size_t columns = run.target_part.n;
+    std::vector<const part*> grid(run.part.n * columns, nullptr);
+    for (const part* p : parts) {
+        const part*& cell = grid[(p->provenance.part.k - 1) * columns + p->provenance.target_part.k - 1];
+        if (cell)
+            return fail("'" + cell->name + "' and '" + p->name + "' are the same slice (" + slices_of(p->provenance) + ")");
+        cell = p;
+    }
+    for (std::size_t i = 0; i < grid.size(); ++i)
+        if (!grid[i]) {
+            const auto missing = static_cast<std::size_t>(std::count(grid.begin(), grid.end(), nullptr));
+            part_provenance absent = run;
+            absent.part.k = i / columns + 1;
+            absent.target_part.k = i % columns + 1;
+            return fail("no part holds " + slices_of(absent) +
+                        (missing > 1 ? " (and " + std::to_string(missing - 1) + " more are missing)" : ""));
+        }
+    out = {&run, columns, std::move(grid)};
+    return {};
+}
+
+// The reciprocal pairs of two runs of best hits, each way one (the first
+// file's run and its mirror): the first run's lines of the pairs that are
+// each other's best hits, as a single --reciprocal run writes them.
+error merge_reciprocal(const std::vector<part>& parts, std::FILE* out) {
+    std::vector<const part*> forward, backward;
+    const part_provenance& first = parts.front().provenance;
+    for (const part& p : parts)
+        (p.provenance.first_file == first.first_file && p.provenance.second_file == first.second_file ? forward : backward)
+            .push_back(&p);
+    if (backward.empty())
+        return fail("--merge --reciprocal needs the parts of both ways: these are all of '" + parts.front().name +
+                    "''s run");
+    whole_run fwd, back;
+    if (error e = one_run(forward, fwd)) return e;
+    if (error e = one_run(backward, back)) return e;
+    // The mirror: the same run the other way, but for the cut-offs and
+    // filters, which only the first way takes.
+    part_provenance mirrored = *back.run;
+    std::swap(mirrored.first_file, mirrored.second_file);
+    std::swap(mirrored.first_sequences, mirrored.second_sequences);
+    mirrored.evalue = fwd.run->evalue;
+    mirrored.min_score = fwd.run->min_score;
+    mirrored.filters = fwd.run->filters;
+    mirrored.part = fwd.run->part;
+    mirrored.target_part = fwd.run->target_part;
+    const std::string difference = run_difference(*fwd.run, mirrored);
+    if (!difference.empty())
+        return fail("'" + forward.front()->name + "' and '" + backward.front()->name +
+                    "' are not the two ways of one reciprocal run: " + difference);
+    if (fwd.run->top != 1) return fail("--merge --reciprocal takes parts of best hits: they were written with --top " +
+                                       std::to_string(fwd.run->top));
+    if (error e = fwd.merge(1, {})) return e;
+    if (error e = back.merge(1, {})) return e;
+    // Each second-genome sequence's best query, then the first way's pairs.
+    std::vector<long long> best_query(back.run->first_sequences, -1);
+    if (error e = back.merge(1, [&](std::size_t k, const std::vector<candidate>& found) {
+            if (!found.empty()) best_query[k] = found.front().hit.index;
+            return error{};
+        }))
+        return e;
+    const bool tabular = fwd.run->format != report_format::report;
+    std::string text;
+    if (fwd.run->format == report_format::tsv && fwd.run->header) text += header_line(columns_of_run(*fwd.run));
+    if (error e = fwd.merge(1, [&](std::size_t h, const std::vector<candidate>& found) -> error {
+            if (found.empty()) return {};
+            const candidate& c = found.front();
+            if (best_query[static_cast<std::size_t>(c.hit.index)] != static_cast<long long>(h)) return {};
+            // A tabular hit with nothing to show held its place only: the
+            // filters on the alignment left it out.
+            if (!tabular) text += report_line(h, c.hit.index, c.hit.score);
+            else if (!c.rest.empty()) text += c.rest + "\n";
+            if (text.size() < write_chunk_bytes) return {};
+            const int err = put_bytes(out, text);
+            text.clear();
+            return err ? not_written(err) : error{};
+        }))
+        return e;
+    if (!tabular) text += report_end;
+    if (int err = put_bytes(out, text)) return not_written(err);
+    if (int err = flush_stream(out)) return not_written(err);
+    return {};
+}
+
+}  // namespace
+
+error merge_parts(const std::vector<std::string>& files, std::size_t top, bool reciprocal, std::FILE* out) {
     if (files.empty()) return fail("--merge needs the part reports to merge");
     std::vector<part> parts(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -211,33 +326,12 @@ error merge_parts(const std::vector<std::string>& files, std::size_t top, std::F
         part_reader reader(files[i], false);
         if (error e = reader.open(parts[i].provenance)) return e;
     }
-    // Every part of one run: the same fields but the slices, the same
-    // numbers of slices.
-    const part& one = parts.front();
-    const part_provenance& run = one.provenance;
-    for (const part& p : parts) {
-        const std::string difference = run_difference(run, p.provenance);
-        if (!difference.empty())
-            return fail("'" + one.name + "' and '" + p.name + "' are not parts of one run: " + difference);
-    }
-    // Each pair of slices exactly once.
-    const std::size_t columns = run.target_part.n;
-    std::vector<const part*> grid(run.part.n * columns, nullptr);
-    for (const part& p : parts) {
-        const part*& cell = grid[(p.provenance.part.k - 1) * columns + p.provenance.target_part.k - 1];
-        if (cell)
-            return fail("'" + cell->name + "' and '" + p.name + "' are the same slice (" + slices_of(p.provenance) + ")");
-        cell = &p;
-    }
-    for (std::size_t i = 0; i < grid.size(); ++i)
-        if (!grid[i]) {
-            const std::size_t missing = std::count(grid.begin(), grid.end(), nullptr);
-            part_provenance absent = run;
-            absent.part.k = i / columns + 1;
-            absent.target_part.k = i % columns + 1;
-            return fail("no part holds " + slices_of(absent) +
-                        (missing > 1 ? " (and " + std::to_string(missing - 1) + " more are missing)" : ""));
-        }
+    if (reciprocal) return merge_reciprocal(parts, out);
+    std::vector<const part*> all;
+    for (const part& p : parts) all.push_back(&p);
+    whole_run whole;
+    if (error e = one_run(all, whole)) return e;
+    const part_provenance& run = *whole.run;
     if (top > run.top)
         return fail("--top " + std::to_string(top) + " asks for more than the parts hold (they were written with --top " +
                     std::to_string(run.top) + ")");
@@ -253,22 +347,26 @@ error merge_parts(const std::vector<std::string>& files, std::size_t top, std::F
 
     // First check every part from end to end, so that nothing is written
     // from parts that cannot be merged; then merge.
-    auto slice_parts = [&](std::size_t k) {
-        return std::vector<const part*>(grid.begin() + (k - 1) * columns, grid.begin() + k * columns);
+    if (error e = whole.merge(top, {})) return e;
+    std::string text;
+    auto write = [&]() -> error {
+        const int err = put_bytes(out, text);
+        text.clear();
+        return err ? not_written(err) : error{};
     };
-    auto range_of = [&](std::size_t k) { return slice_bounds({k, run.part.n}, run.first_sequences); };
-    for (std::size_t k = 1; k <= run.part.n; ++k)
-        if (error e = merge_slice(slice_parts(k), range_of(k), tabular, run.top, top, {})) return e;
-    auto sink = [&](std::string_view text) -> error {
-        if (int err = put_bytes(out, text)) return not_written(err);
-        return {};
-    };
-    if (run.format == report_format::tsv && run.header)
-        if (error e = sink(header_line(columns_of_run(run)))) return e;
-    for (std::size_t k = 1; k <= run.part.n; ++k)
-        if (error e = merge_slice(slice_parts(k), range_of(k), tabular, run.top, top, sink)) return e;
-    if (!tabular)
-        if (error e = sink(report_end)) return e;
+    if (run.format == report_format::tsv && run.header) text += header_line(columns_of_run(run));
+    if (error e = whole.merge(top, [&](std::size_t h, const std::vector<candidate>& found) -> error {
+            // A tabular hit with nothing to show held its place in the
+            // ranking only: the filters on the alignment left it out.
+            for (const candidate& c : found)
+                if (!tabular) text += report_line(h, c.hit.index, c.hit.score);
+                else if (!c.rest.empty()) text += c.rest + "\n";
+            if (found.empty() && !tabular) text += report_line(h, -1, no_score);
+            return text.size() >= write_chunk_bytes ? write() : error{};
+        }))
+        return e;
+    if (!tabular) text += report_end;
+    if (error e = write()) return e;
     if (int err = flush_stream(out)) return not_written(err);
     return {};
 }

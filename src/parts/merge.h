@@ -19,4 +19,12 @@
 // a top below the parts' for parts of --gapped (whose hits depend on it).
 // Reads the parts of one first-genome slice side by side, so its memory
 // does not grow with the report.
-error merge_parts(const std::vector<std::string>& files, std::size_t top, std::FILE* out);
+//
+// With reciprocal, the parts are those of two runs of best hits (--top 1),
+// one each way, in the same mode: the first named file's run, under its
+// cut-offs and filters, and its mirror (the second genome against the
+// first, with none), each run whole. It writes the first run's lines of
+// the pairs that are each other's best hit, as one --reciprocal run
+// writes them; its memory holds a best query for each second-genome
+// sequence and the pairs' lines.
+error merge_parts(const std::vector<std::string>& files, std::size_t top, bool reciprocal, std::FILE* out);

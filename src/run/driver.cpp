@@ -192,7 +192,7 @@ error run_options_given(const run_options& opt) {
         opt.merge ? opt.positional : std::vector<std::string>(opt.positional.begin(), opt.positional.begin() + 2);
     output out;
     if (error e = open_output(opt.out, inputs, out)) return e;
-    const error e = opt.merge ? merge_parts(opt.positional, opt.top, out.f) : compare(opt, *kernel, out.f);
+    const error e = opt.merge ? merge_parts(opt.positional, opt.top, opt.reciprocal, out.f) : compare(opt, *kernel, out.f);
     if (e) return e;
     return finish_output(out);
 }

@@ -189,7 +189,9 @@ const option_def options[] = {
      [](const option_def& self, const std::string& v, run_options& opt) {
          return percent_filter(self, v, opt, opt.cut.min_subject_cover);
      }},
-    {"--reciprocal", nullptr, nullptr, comparing, "only pairs that are each other's best match", flag<&run_options::reciprocal>},
+    {"--reciprocal", nullptr, nullptr, any_mode,
+     "only pairs that are each other's best match (with --merge: of the parts of\nboth ways' best hits)",
+     flag<&run_options::reciprocal>},
     {"--gapped", nullptr, nullptr, comparing,
      "rank by local alignment with affine gaps (Smith-Waterman) of each query's\nbest targets by a shared segment",
      [](const option_def&, const std::string&, run_options& opt) { return gapped_mode_of(gapped_mode::candidates, opt); }},
@@ -368,7 +370,8 @@ error parse_options(const std::vector<std::string>& args, run_options& opt) {
             return fail("mld takes a whole number from 0 to 100, not '" + opt.positional[2] + "'");
     }
     if (opt.reciprocal && (opt.part.n > 1 || opt.target_part.n > 1))
-        return fail("--reciprocal needs both whole genomes: it cannot be combined with --part or --target-part");
+        return fail("--reciprocal needs both whole genomes: it cannot be combined with --part or --target-part (write "
+                    "each way's best hits in parts, and merge them all with --merge --reciprocal)");
     return {};
 }
 
