@@ -2,7 +2,8 @@
 # Runs the workflow through a real single-node Slurm cluster, started here
 # and stopped by PID, with the Slurm command the README shows: every part
 # and the merge must run as Slurm jobs (the cluster's job log says so), and
-# the merged report must equal a single run. Skipped (77) when Slurm,
+# the merged report must equal a single run; each part job asks for and
+# runs the threads setting's CPUs. Skipped (77) when Slurm,
 # munge or snakemake is missing or this is not root, unless
 # PAIRHUNT_REQUIRE_ALL is set.
 #   tests/workflow_slurm.sh SOURCE_DIR PAIRHUNT_BINARY
@@ -32,15 +33,19 @@ a=$src/examples/genome_a.txt
 b=$src/examples/genome_b.txt
 cd "$tmp/run"
 snakemake -s "$src/workflow/Snakefile" --jobs 10 --cluster-sync "$submit" --quiet \
-    --config first="$a" second="$b" mld=20 parts=3 target_parts=2 runtime=5 merge_runtime=5 \
-             pairhunt="$bin" out=results >"$tmp/log" 2>&1 || { cat "$tmp/log" "$tmp/cluster/slurmctld.log"; exit 1; }
+    --config first="$a" second="$b" mld=20 parts=3 target_parts=2 runtime=5 merge_runtime=5 threads=2 \
+             'extra=["--verbose"]' pairhunt="$bin" out=results >"$tmp/log" 2>&1 || { cat "$tmp/log" "$tmp/cluster/slurmctld.log"; exit 1; }
 "$bin" "$a" "$b" 20 > "$tmp/single"
 cmp "$tmp/single" results/report.txt
-completed=$(grep -c 'Name=pairhunt-part .*JobState=COMPLETED' "$tmp/cluster/jobcomp.log" || true)
+# Each part asked Slurm for the threads setting's CPUs and ran that many.
+completed=$(grep -c 'Name=pairhunt-part .*JobState=COMPLETED.*ProcCnt=2 ' "$tmp/cluster/jobcomp.log" || true)
 merged=$(grep -c 'Name=pairhunt-merge .*JobState=COMPLETED' "$tmp/cluster/jobcomp.log" || true)
 if [ "$completed" -ne 6 ] || [ "$merged" -ne 1 ]; then
     echo "expected 6 part jobs and 1 merge job in Slurm's job log, found $completed and $merged:"
     cat "$tmp/cluster/jobcomp.log"
     exit 1
 fi
-echo "workflow on Slurm: 6 part jobs and the merge ran as Slurm jobs; the report equals a single run"
+for log in results/logs/part_*_*.log; do
+    grep -q 'kernel .*, 2 threads' "$log" || { echo "$log: not 2 threads"; cat "$log"; exit 1; }
+done
+echo "workflow on Slurm: 6 part jobs of 2 CPUs and the merge ran as Slurm jobs; the report equals a single run"
