@@ -8,13 +8,19 @@
 # the share of queries with a gold hit whose top hit is that hit (strict;
 # in brackets, counting a top hit right when its ssearch36 score ties the
 # best), and the CPU seconds of the run on the sample. ssearch36's results
-# are kept in DATA_DIR/recall (they take a few minutes).
-#   bench/recall.sh [DATA_DIR] [SAMPLE]        (defaults: bench-data, 200)
+# are kept in DATA_DIR/recall, one file a set and sample size (they take a
+# few minutes for 200 queries, an hour for the whole A x B on two cores).
+# With TSV it also writes the rows there, tab-separated (set, queries, run,
+# recall, tied, cpu_s), for bench/plot_recall.py.
+#   bench/recall.sh [DATA_DIR] [SAMPLE] [TSV]       (defaults: bench-data, 200)
+# SAMPLE 10000 takes every query: all 500 of the benchmark set, all of A.
 # Needs: scripts/install-deps --bench.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 data=${1:-bench-data}
 sample=${2:-200}
+tsv=${3:-}
+[ -z "$tsv" ] || printf 'set\tqueries\trun\trecall\ttied\tcpu_s\n' > "$tsv"
 for tool in ssearch36 diamond; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/install-deps --bench" >&2; exit 1; }
 done
@@ -60,19 +66,24 @@ recall() {
 
 run_set() {  # run_set NAME QUERIES DB
     local name=$1 queries=$2 db=$3
-    local gold=$keep/$name.gold.m8
+    local count
+    count=$(grep -c '>' "$queries")
+    local gold=$keep/$name.$count.gold.m8
     if [ ! -s "$gold" ]; then
-        echo "ssearch36 on $name ($(grep -c '>' "$queries") queries), once..." >&2
+        echo "ssearch36 on $name ($count queries), once..." >&2
         /usr/bin/time -f '%U %S' -o "$gold.cpu" \
             ssearch36 -q -T 2 -s BL62 -f -11 -g -1 -E 1e-3 -b 50 -d 0 -m 8 "$queries" "$db" > "$gold.part"
         mv "$gold.part" "$gold"
     fi
     local with_gold
     with_gold=$(cut -f1 "$gold" | sort -u | wc -l)
-    echo "$name: $(grep -c '>' "$queries") queries, $with_gold with a gold hit"
+    echo "$name: $count queries, $with_gold with a gold hit"
     printf '  %-40s %-16s %8s\n' run "top-1 recall" cpu_s
     row() {  # row LABEL HITS CPU
-        printf '  %-40s %-16s %8s\n' "$1" "$(recall "$gold" "$2")" "$3"
+        local r
+        r=$(recall "$gold" "$2")
+        printf '  %-40s %-16s %8s\n' "$1" "$r" "$3"
+        [ -z "$tsv" ] || printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$count" "$1" "${r%% *}" "$(tr -d '()' <<<"${r#* }")" "$3" >> "$tsv"
     }
     local mld t
     for mld in 100 50; do

@@ -17,7 +17,8 @@ deb=$(ls "$tmp"/out/pairhunt_*.deb)
 dpkg-deb -x "$deb" "$tmp/root"
 root=$tmp/root
 for f in usr/bin/pairhunt usr/share/man/man1/pairhunt.1.gz usr/share/bash-completion/completions/pairhunt \
-         usr/share/doc/pairhunt/copyright usr/share/doc/pairhunt/changelog.gz; do
+         usr/share/doc/pairhunt/copyright usr/share/doc/pairhunt/changelog.gz usr/share/doc/pairhunt/docs/design.md \
+         usr/share/doc/pairhunt/docs/recall.svg; do
     [ -e "$root/$f" ] || { echo "the package lacks /$f"; exit 1; }
 done
 for args in "genome_a.txt genome_b.txt 20" "--fasta --format tsv --header genome_a.faa.gz genome_b.faa.gz 30" \
