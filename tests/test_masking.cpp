@@ -1,0 +1,154 @@
+// The tandem-repeat model against Debian's tantan (tantan -p -f 1, its
+// repeat probabilities) on real proteins and on sequences made to be
+// hard: the probabilities within 0.01 of each other (tantan prints three
+// significant digits), and so the same positions masked but where tantan's
+// probability lies within 0.01 of the threshold.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "helpers.h"
+#include "score/blosum62.h"
+#include "score/masking.h"
+
+namespace {
+
+using named_sequences = std::vector<std::pair<std::string, std::string>>;
+
+named_sequences read_fasta(const std::string& text) {
+    named_sequences out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '>') out.emplace_back(line.substr(1), "");
+        else if (!out.empty()) out.back().second += line;
+    }
+    return out;
+}
+
+// tantan's repeat probabilities of each sequence, or nothing when tantan
+// cannot be run.
+bool tantan_probabilities(const named_sequences& seqs, std::vector<std::vector<double>>& out) {
+    const scratch_dir dir;
+    std::string fasta;
+    for (const auto& [name, seq] : seqs) fasta += ">" + name + "\n" + seq + "\n";
+    write_file(dir / "in.fasta", fasta);
+    const std::string cmd = "tantan -p -f 1 " + shell_quote(dir / "in.fasta") + " > " + shell_quote(dir / "out") + " 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) return false;
+    std::istringstream in(read_file(dir / "out"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '>') out.emplace_back();
+        else if (!out.empty()) out.back().push_back(std::stod(line));
+    }
+    return out.size() == seqs.size();
+}
+
+void expect_as_tantan(const named_sequences& seqs) {
+    std::vector<std::vector<double>> oracle;
+    if (!tantan_probabilities(seqs, oracle)) {
+        if (std::getenv("PAIRHUNT_REQUIRE_ALL")) FAIL() << "tantan cannot be run (scripts/install-deps --workflow)";
+        GTEST_SKIP() << "tantan is not installed (scripts/install-deps --workflow)";
+    }
+    const repeat_model model;
+    std::size_t masked = 0;
+    for (std::size_t k = 0; k < seqs.size(); ++k) {
+        SCOPED_TRACE(seqs[k].first);
+        const std::vector<double> ours = repeat_probabilities(seqs[k].second);
+        const std::vector<bool> mask = repeat_mask(seqs[k].second);
+        ASSERT_EQ(ours.size(), oracle[k].size());
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            ASSERT_NEAR(ours[i], oracle[k][i], 0.01) << "position " << i;
+            if (std::abs(oracle[k][i] - model.mask_threshold) > 0.01) {
+                ASSERT_EQ(mask[i], oracle[k][i] >= model.mask_threshold) << "position " << i;
+            }
+            masked += mask[i];
+        }
+    }
+    EXPECT_GT(masked, 0u);  // the comparison saw masked positions
+}
+
+}  // namespace
+
+TEST(Masking, AgreesWithTantanOnRealProteins) {
+    const named_sequences real = read_fasta(read_file(std::string(PAIRHUNT_TEST_DATA) + "/real_proteins.fasta"));
+    ASSERT_EQ(real.size(), 22u);
+    expect_as_tantan(real);
+}
+
+TEST(Masking, AgreesWithTantanOnMadeSequences) {
+    std::mt19937 rng(17);
+    const std::string amino = "ACDEFGHIKLMNPQRSTVWY";
+    auto random = [&](std::size_t n, const std::string& letters) { return random_protein(rng, n, letters); };
+    std::string period7;
+    for (int i = 0; i < 30; ++i) period7 += "PEVKKLE";
+    std::string drifting;  // a period-9 repeat whose copies mutate
+    const std::string unit = random(9, amino);
+    for (int i = 0; i < 25; ++i) {
+        std::string copy = unit;
+        copy[rng() % copy.size()] = amino[rng() % amino.size()];
+        drifting += copy;
+    }
+    std::string lower = "SGSGSGSGSGSGSGSGSGSG";
+    for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
+    const named_sequences made = {
+        {"poly-Q", std::string(5000, 'Q')},
+        {"period 7", random(40, amino) + period7 + random(40, amino)},
+        {"drifting period 9", random(30, amino) + drifting + random(30, amino)},
+        {"period 50 and 51", random(50, amino) + [&] { const std::string u = random(50, amino); return u + u + u; }() +
+                                 [&] { const std::string u = random(51, amino); return u + u; }()},
+        {"lower case", random(30, amino) + lower + random(30, amino)},
+        {"X, B and Z", random(60, amino + "XBZ") + "XXXXXXXXXXXXXXXXXXXXBBBBBBBBBBZZZZZZZZZZ"},
+        {"random", random(3000, amino)},
+        {"one letter", "W"},
+        {"two letters", "WW"},
+    };
+    expect_as_tantan(made);
+}
+
+TEST(Masking, TheImpliedScaleMakesTheInverseSumToOne) {
+    // exp(lambda S) over the twenty amino acids, inverted by Gauss-Jordan
+    // elimination with partial pivoting.
+    const std::string amino = "ARNDCQEGHILKMFPSTWYV";
+    const std::size_t n = amino.size();
+    std::vector<std::vector<double>> a(n, std::vector<double>(2 * n, 0.0));
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < n; ++j)
+            a[i][j] = std::exp(blosum62_implied_lambda * blosum62[amino[i] - 'A'][amino[j] - 'A']);
+        a[i][n + i] = 1;
+    }
+    for (std::size_t c = 0; c < n; ++c) {
+        std::size_t pivot = c;
+        for (std::size_t r = c + 1; r < n; ++r)
+            if (std::abs(a[r][c]) > std::abs(a[pivot][c])) pivot = r;
+        std::swap(a[c], a[pivot]);
+        const double d = a[c][c];
+        for (double& v : a[c]) v /= d;
+        for (std::size_t r = 0; r < n; ++r)
+            if (r != c) {
+                const double f = a[r][c];
+                for (std::size_t k = 0; k < 2 * n; ++k) a[r][k] -= f * a[c][k];
+            }
+    }
+    double sum = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) sum += a[i][n + j];
+    EXPECT_NEAR(sum, 1.0, 1e-8);
+}
+
+TEST(Masking, EmptyAndAnyBytes) {
+    EXPECT_TRUE(repeat_probabilities("").empty());
+    std::string every;
+    for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+    const std::vector<double> p = repeat_probabilities(every + every);
+    ASSERT_EQ(p.size(), 512u);
+    for (double v : p) EXPECT_TRUE(v >= 0 && v <= 1) << v;
+    // A long run keeps finite, masked probabilities to its last positions.
+    const std::vector<bool> mask = repeat_mask(std::string(200000, 'A'));
+    EXPECT_TRUE(mask[1000] && mask[199000]);
+}
