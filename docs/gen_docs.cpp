@@ -108,6 +108,7 @@ std::string bash_completion() {
            "    case $prev in\n"
            "        --kernel) COMPREPLY=($(compgen -W '" + kernels + "' -- \"$cur\")); return ;;\n"
            "        --format) COMPREPLY=($(compgen -W '" + formats + "' -- \"$cur\")); return ;;\n"
+           "        --masking) COMPREPLY=($(compgen -W 'tantan none' -- \"$cur\")); return ;;\n"
            "        -o|--out) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
            "        " + value_options + ") return ;;\n"
            "    esac\n"

@@ -31,7 +31,8 @@ const std::pair<const char*, const char*> keywords[] = {
     {"--gapped=all", "gapped='all'"},    {"--subject-cover", "subject_cover"}, {"--any-letters", "any_letters=True"},
     {"--query-cover", "query_cover"},    {"--reciprocal", "reciprocal=True"}, {"--candidates", "candidates"},
     {"--gap-extend", "gap_extend"},      {"--min-score", "min_score"},        {"--gap-open", "gap_open"},
-    {"--columns", "columns"},            {"--threads", "threads"},            {"--evalue", "evalue"},
+    {"--columns", "columns"},            {"--threads", "threads"},            {"--masking", "masking"},
+    {"--evalue", "evalue"},
     {"--gapped", "gapped=True"},         {"--fasta", "fasta=True"},           {"--lines", "lines=True"},
     {"--top", "top"},                    {"--id", "id"},
 };
@@ -143,7 +144,7 @@ std::vector<std::string> option_words(int mld, std::size_t top, const py::object
                                       const py::object& gap_open, const py::object& gap_extend, const py::object& columns,
                                       const py::object& identity, const py::object& query_cover,
                                       const py::object& subject_cover, bool any_letters, bool lines,
-                                      const py::object& candidates) {
+                                      const py::object& candidates, const py::object& masking) {
     std::vector<std::string> words = {"first", "second", std::to_string(mld), "--format", "tsv", "--top", std::to_string(top)};
     if (evalue.is_none()) {
         words.insert(words.end(), {"--evalue", "any"});
@@ -170,6 +171,7 @@ std::vector<std::string> option_words(int mld, std::size_t top, const py::object
     pass_through(words, "--query-cover", query_cover);
     pass_through(words, "--subject-cover", subject_cover);
     pass_through(words, "--candidates", candidates);
+    pass_through(words, "--masking", masking);
     if (any_letters) words.push_back("--any-letters");
     if (lines) words.push_back("--lines");
     return words;
@@ -179,11 +181,11 @@ py::array search(const py::object& first, const py::object& second, int mld, std
                  const py::object& min_score, bool reciprocal, int threads, bool fasta, const py::object& gapped,
                  const py::object& gap_open, const py::object& gap_extend, const py::object& columns,
                  const py::object& identity, const py::object& query_cover, const py::object& subject_cover,
-                 bool any_letters, bool lines, const py::object& candidates) {
+                 bool any_letters, bool lines, const py::object& candidates, const py::object& masking) {
     run_options opt;
     if (error e = parse_options(option_words(mld, top, evalue, min_score, reciprocal, threads, fasta, gapped, gap_open,
                                              gap_extend, columns, identity, query_cover, subject_cover, any_letters,
-                                             lines, candidates),
+                                             lines, candidates, masking),
                                 opt))
         raise(e);
     genome_arg a = genome_from(first, "first"), b = genome_from(second, "second");
@@ -204,6 +206,7 @@ py::array search(const py::object& first, const py::object& second, int mld, std
             };
             failed = take(a, "first", in.first, in.first_file);
             if (!failed) failed = take(b, "second", in.second, in.second_file);
+            if (!failed) mask_inputs(opt, in);
             if (!failed) {
                 const report_context context = context_of(opt, in, level);
                 rows.resize(genome_size(in.first));
@@ -268,7 +271,7 @@ PYBIND11_MODULE(pairhunt, m) {
           py::arg("threads") = 0, py::arg("fasta") = false, py::arg("gapped") = false, py::arg("gap_open") = py::none(),
           py::arg("gap_extend") = py::none(), py::arg("columns") = py::none(), py::arg("id") = py::none(),
           py::arg("query_cover") = py::none(), py::arg("subject_cover") = py::none(), py::arg("any_letters") = false,
-          py::arg("lines") = false, py::arg("candidates") = py::none(),
+          py::arg("lines") = false, py::arg("candidates") = py::none(), py::arg("masking") = py::none(),
           R"(Each sequence of first against every sequence of second, as `pairhunt --format tsv` would report them.
 
 first, second: a genome file's name (read one sequence per line, or as FASTA with fasta=True; gzip too), or
@@ -282,6 +285,7 @@ columns: the columns, a list of names (or one comma-separated str) as the comman
 id, query_cover, subject_cover: only hits of at least that percent identity, or cover of the query or target.
 any_letters: compare sequences that look like nucleotides too. lines: read each line of a file as a sequence.
 candidates: with gapped=True, the targets by a shared segment aligned per query (10).
+masking: with gapped, 'tantan' to mask low-complexity and tandem-repeat regions, 'none' (the default) not to.
 
 Returns a NumPy structured array with the tsv's columns (or those of columns): query, target, score,
 query_length, target_length, diagonal, overlap, identity, bits, evalue; with gapped: query, target, score,

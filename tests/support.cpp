@@ -7,6 +7,7 @@
 #include "diagonal/diagonal_stage.h"
 #include "gapped/seeds.h"
 #include "gapped/traceback.h"
+#include "score/masking.h"
 
 namespace {
 
@@ -82,32 +83,32 @@ std::vector<std::int64_t> score_batch_as_given(const kernel_info& k, std::string
 }
 
 void set_up_local_batch(local_batch_setup& b, std::string_view s, const std::vector<std::string_view>& targets,
-                        const gap_costs& costs, std::int64_t floor, std::uint64_t live) {
+                        const gap_costs& costs, std::int64_t floor, std::uint64_t live, bool masking) {
     std::int64_t width = 0;
     for (std::string_view t : targets) width = std::max<std::int64_t>(width, static_cast<std::int64_t>(t.size()));
     std::uint8_t* cols = aligned_bytes(b.columns, column_rows(width) * batch_lanes);
-    build_target_columns(targets.data(), targets.size(), width, cols);
-    b.v = local_batch_view_of(build_position_rows(s, b.rows), static_cast<std::int64_t>(s.size()), cols, width, costs,
-                              floor, live, b.scratch, b.best);
+    build_target_columns(targets.data(), targets.size(), width, cols, masking);
+    b.v = local_batch_view_of(build_position_rows(s, b.rows, masking), static_cast<std::int64_t>(s.size()), cols, width,
+                              costs, floor, live, b.scratch, b.best);
 }
 
 std::vector<std::int32_t> local_scores_as_given(const kernel_info& k, std::string_view s,
                                                 const std::vector<std::string_view>& targets, const gap_costs& costs,
-                                                std::int64_t floor, std::uint64_t live) {
+                                                std::int64_t floor, std::uint64_t live, bool masking) {
     local_batch_setup b;
-    set_up_local_batch(b, s, targets, costs, floor, live);
+    set_up_local_batch(b, s, targets, costs, floor, live, masking);
     k.local(b.v);
     return std::vector<std::int32_t>(b.best, b.best + targets.size());
 }
 
-gapped_alignment align_gapped_plain(std::string_view s, std::string_view t, const gap_costs& costs) {
+gapped_alignment align_gapped_plain(std::string_view s, std::string_view t, const gap_costs& costs, bool masking) {
     const std::int64_t open = costs.first(), extend = costs.extend;
     const std::size_t n = s.size(), m = t.size(), width = m + 1;
     std::vector<std::uint8_t> choice((n + 1) * width, from_none);
     std::vector<std::int64_t> h(m + 1, 0), f(m + 1, minus_infinity_64);
     std::int64_t best = 0;
     std::size_t best_i = 0, best_j = 0;
-    const byte_table& score = byte_scores();
+    const byte_table& score = scores_of(masking);
     for (std::size_t i = 1; i <= n; ++i) {
         std::int64_t diagonal = 0, e = minus_infinity_64, left = 0;
         std::uint8_t* row = choice.data() + i * width;
@@ -140,7 +141,8 @@ gapped_alignment align_gapped_plain(std::string_view s, std::string_view t, cons
         }
     }
     if (best <= 0) return {};
-    return walk_back(s, t, best, best_i, best_j, [&](std::size_t i, std::size_t j) { return choice[i * width + j]; });
+    return walk_back(
+        s, t, best, best_i, best_j, [&](std::size_t i, std::size_t j) { return choice[i * width + j]; }, masking);
 }
 
 std::vector<best_match> brute_top(const std::vector<std::int64_t>& scores, std::size_t top) {
@@ -169,9 +171,11 @@ bool shared_word(std::string_view s, std::size_t i, std::string_view t, std::siz
 // The segment grown from the shared word at s[i], t[j], both ways, each way
 // until its running sum falls seed_drop_off below its best: its score, and
 // the query position after its end.
-std::pair<std::int64_t, std::size_t> grown(std::string_view s, std::string_view t, std::size_t i, std::size_t j) {
+std::pair<std::int64_t, std::size_t> grown(std::string_view s, std::string_view t, std::size_t i, std::size_t j,
+                                           bool masking) {
+    const byte_table& table = scores_of(masking);
     auto at = [&](std::size_t a, std::size_t b) {
-        return std::int64_t{byte_score(static_cast<unsigned char>(s[a]), static_cast<unsigned char>(t[b]))};
+        return std::int64_t{table[static_cast<unsigned char>(s[a])][static_cast<unsigned char>(t[b])]};
     };
     std::int64_t score = 0;
     for (std::size_t k = 0; k < seed_letters; ++k) score += at(i + k, j + k);
@@ -193,7 +197,7 @@ std::pair<std::int64_t, std::size_t> grown(std::string_view s, std::string_view 
 }  // namespace
 
 void best_segments_plain(const genome& g, std::string_view query, std::int32_t mld, std::size_t want,
-                         std::vector<best_match>& out) {
+                         std::vector<best_match>& out, bool masking) {
     std::vector<std::int64_t> best(genome_size(g), no_score);
     const auto n = static_cast<std::int64_t>(query.size());
     for (std::size_t k = 0; k < genome_size(g); ++k) {
@@ -206,7 +210,7 @@ void best_segments_plain(const genome& g, std::string_view query, std::int32_t m
             for (std::int64_t i = std::max<std::int64_t>(0, -d); i < n && i + d < m; ++i) {
                 const auto qi = static_cast<std::size_t>(i), tj = static_cast<std::size_t>(i + d);
                 if (qi < reached || !shared_word(query, qi, t, tj)) continue;
-                const auto [score, end] = grown(query, t, qi, tj);
+                const auto [score, end] = grown(query, t, qi, tj, masking);
                 reached = end;
                 top = std::max(top, score);
             }

@@ -56,29 +56,32 @@ struct local_batch_setup {
     local_batch_view v{};
 };
 // The costs' first gap position costs at most 255.
+// masking: s and the targets are masked copies (see score/masking.h).
 void set_up_local_batch(local_batch_setup& b, std::string_view s, const std::vector<std::string_view>& targets,
-                        const gap_costs& costs, std::int64_t floor, std::uint64_t live);
+                        const gap_costs& costs, std::int64_t floor, std::uint64_t live, bool masking = false);
 
 // The local-alignment batch kernel of k on such a batch: each lane's 8-bit
 // best (a lower bound from local_batch_saturated on).
 std::vector<std::int32_t> local_scores_as_given(const kernel_info& k, std::string_view s,
                                                 const std::vector<std::string_view>& targets, const gap_costs& costs,
                                                 std::int64_t floor = no_floor,
-                                                std::uint64_t live = ~std::uint64_t{0});
+                                                std::uint64_t live = ~std::uint64_t{0}, bool masking = false);
 
 // The plain form of align_gapped: a cell at a time in the order rows of s,
 // then columns of t, each cell's choice kept in a byte, and the same walk
 // back; align_gapped keeps the choices by anti-diagonal, works a whole one
 // at a time, and keeps them a block at a time.
-gapped_alignment align_gapped_plain(std::string_view s, std::string_view t, const gap_costs& costs);
+// masking: s and t are masked copies, scored so.
+gapped_alignment align_gapped_plain(std::string_view s, std::string_view t, const gap_costs& costs, bool masking = false);
 
 // The plain form of best_segments: for every comparable target, on every
 // diagonal in query order, every word of five standard letters it shares
 // with the query extended as best_segments extends it, but a word that
 // lies inside the segment last extended on its diagonal; targets by their
-// best segment (ties: the lower index), at most want of them.
+// best segment (ties: the lower index), at most want of them. masking: g
+// and the query are masked copies, their segments scored so.
 void best_segments_plain(const genome& g, std::string_view query, std::int32_t mld, std::size_t want,
-                         std::vector<best_match>& out);
+                         std::vector<best_match>& out, bool masking = false);
 
 // The top hits of a query whose score against target k is scores[k]: a
 // stable sort, by score alone, of a scan in index order.

@@ -10,6 +10,7 @@
 #include "gapped/alignment.h"
 #include "gapped/striped.h"
 #include "score/blosum62.h"
+#include "score/masking.h"
 #include "every_kernel.h"
 #include "helpers.h"
 #include "support.h"
@@ -17,6 +18,23 @@
 namespace {
 
 const gap_costs blast{11, 1};
+
+// s as a masked copy with masked stretches where rng says: every letter
+// of a stretch masked, stretches of 1 to 40 positions, about half of s.
+std::string with_random_mask(std::mt19937& rng, std::string s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t run = 1 + rng() % 40;
+        if (rng() % 2) {
+            for (std::size_t k = i; k < std::min(s.size(), i + run); ++k) {
+                const unsigned folded = static_cast<unsigned char>(s[k]) | 0x20u;
+                if (is_masked(static_cast<unsigned char>(s[k]))) s[k] = '*';
+                else if (folded >= 'a' && folded <= 'z') s[k] = static_cast<char>(masked_letters + (folded - 'a'));
+            }
+        }
+        i += run;
+    }
+    return s;
+}
 
 // An alignment's fields, for comparing alignments whole.
 std::vector<std::int64_t> fields(const gapped_alignment& a) {
@@ -108,17 +126,32 @@ std::vector<gapped_case> gapped_cases() {
 }
 
 TEST_P(Gapped, VectorScorerAndAlignmentEqualThePlainScorer) {
+    // Each pair as it is, and as masked copies with random masked stretches.
+    std::mt19937 rng(99);
+    std::vector<gapped_case> cases;
+    std::vector<bool> masked;
     for (const auto& c : gapped_cases()) {
-        const std::int64_t expected = gotoh_score(c.s, c.t, c.costs);
-        ASSERT_EQ(gapped_score(prepare_gapped_query(c.s, kernel()), c.t, c.costs), expected)
+        cases.push_back(c);
+        masked.push_back(false);
+        cases.push_back({with_random_mask(rng, c.s), with_random_mask(rng, c.t), c.costs});
+        masked.push_back(true);
+    }
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const gapped_case& c = cases[k];
+        const bool masking = masked[k];
+        SCOPED_TRACE(masking ? "masked" : "unmasked");
+        const std::int64_t expected = gotoh_score(c.s, c.t, c.costs, masking);
+        ASSERT_EQ(gapped_score(prepare_gapped_query(c.s, kernel(), masking), c.t, c.costs), expected)
             << "n " << c.s.size() << " m " << c.t.size() << " open " << c.costs.open << " extend " << c.costs.extend;
-        const gapped_alignment a = align_gapped(c.s, c.t, c.costs, kernel());
+        const gapped_alignment a = align_gapped(c.s, c.t, c.costs, kernel(), default_traceback_cells, masking);
         ASSERT_EQ(a.score, expected) << "n " << c.s.size() << " m " << c.t.size();
         // The walk back over choices kept by anti-diagonal, the plain one
         // over choices kept by row, and the one over blocks worked out again
         // (the smallest blocks a pair takes) choose the same alignment.
-        EXPECT_EQ(fields(a), fields(align_gapped_plain(c.s, c.t, c.costs))) << "n " << c.s.size() << " m " << c.t.size();
-        EXPECT_EQ(fields(a), fields(align_gapped(c.s, c.t, c.costs, kernel(), 0))) << "n " << c.s.size() << " m " << c.t.size();
+        EXPECT_EQ(fields(a), fields(align_gapped_plain(c.s, c.t, c.costs, masking)))
+            << "n " << c.s.size() << " m " << c.t.size();
+        EXPECT_EQ(fields(a), fields(align_gapped(c.s, c.t, c.costs, kernel(), 0, masking)))
+            << "n " << c.s.size() << " m " << c.t.size();
         if (a.score == 0) {
             EXPECT_EQ(a.length, 0);
             continue;
@@ -130,7 +163,8 @@ TEST_P(Gapped, VectorScorerAndAlignmentEqualThePlainScorer) {
         EXPECT_EQ((a.s_end - a.s_begin) + (a.t_end - a.t_begin), pairs + a.length);
         EXPECT_EQ(gaps > 0, a.gap_opens > 0);
         EXPECT_LE(a.gap_opens, gaps);
-        EXPECT_EQ(gotoh_score(c.s.substr(a.s_begin, a.s_end - a.s_begin), c.t.substr(a.t_begin, a.t_end - a.t_begin), c.costs),
+        EXPECT_EQ(gotoh_score(c.s.substr(a.s_begin, a.s_end - a.s_begin), c.t.substr(a.t_begin, a.t_end - a.t_begin), c.costs,
+                              masking),
                   expected);
         EXPECT_LE(a.score + c.costs.open * a.gap_opens + c.costs.extend * gaps, pairs * highest_score);
     }
@@ -192,7 +226,9 @@ TEST_P(LocalBatch, EqualsThePlainScorerBelowSaturationAndTheFloor) {
     std::mt19937 rng(1212);
     const std::string protein = "ACDEFGHIKLMNPQRSTVWYacdefghiklmnpqrstvwyBZXJOU*-";
     int exact = 0, saturated = 0, below_floor = 0;
-    for (int round = 0; round < 24; ++round) {
+    // Rounds 24 on take masked copies, random stretches of them masked.
+    for (int round = 0; round < 48; ++round) {
+        const bool masking = round >= 24;
         const std::string alpha = round % 3 == 0 ? std::string() : protein;
         const std::string s = random_protein(rng, 1 + rng() % (round % 4 == 1 ? 300 : 130), alpha);
         std::vector<std::string> targets;
@@ -214,18 +250,23 @@ TEST_P(LocalBatch, EqualsThePlainScorerBelowSaturationAndTheFloor) {
             targets.push_back(t);
         }
         if (round % 4 == 0) targets.push_back(std::string(40, 'W'));  // 440: past 8 bits
+        std::string q = s;
+        if (masking) {
+            q = with_random_mask(rng, s);
+            for (std::string& t : targets) t = with_random_mask(rng, t);
+        }
         const gap_costs costs{static_cast<std::int32_t>(rng() % 15), static_cast<std::int32_t>(1 + rng() % 4)};
         const std::vector<std::string_view> views(targets.begin(), targets.end());
         std::vector<std::int64_t> expected;
-        for (const std::string& t : targets) expected.push_back(gotoh_score(s, t, costs));
+        for (const std::string& t : targets) expected.push_back(gotoh_score(q, t, costs, masking));
         const std::int64_t some = expected[rng() % expected.size()];
         for (const std::int64_t floor : {no_floor, some, some + 1, static_cast<std::int64_t>(1 + rng() % 200), std::int64_t{1000}}) {
             // Half the lanes live, in the rounds with a floor and an odd number.
             const std::uint64_t live = floor != no_floor && round % 2 ? 0x5555555555555555 : ~std::uint64_t{0};
-            const std::vector<std::int32_t> got =
-                local_scores_as_given(kernel(), s, views, costs, floor, live);
+            const std::vector<std::int32_t> got = local_scores_as_given(kernel(), q, views, costs, floor, live, masking);
             for (std::size_t j = 0; j < targets.size(); ++j) {
-                const std::string where = "round " + std::to_string(round) + " lane " + std::to_string(j) + " floor " +
+                const std::string where = std::string(masking ? "masked " : "") + "round " + std::to_string(round) +
+                                          " lane " + std::to_string(j) + " floor " +
                                           std::to_string(floor) + " n " + std::to_string(s.size()) + " m " +
                                           std::to_string(targets[j].size());
                 ASSERT_LE(got[j], expected[j]) << where;

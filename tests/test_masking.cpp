@@ -152,3 +152,38 @@ TEST(Masking, EmptyAndAnyBytes) {
     const std::vector<bool> mask = repeat_mask(std::string(200000, 'A'));
     EXPECT_TRUE(mask[1000] && mask[199000]);
 }
+
+// A masked copy: masked letters become their own bytes, upper or lower
+// case alike, nothing else moves, and the bytes of that range the
+// sequence held become '*'.
+TEST(Masking, MaskedCopyAndItsScores) {
+    const std::string flank = "MKTAYIAKQRQISFVKSHFSRQ";
+    std::string s = flank + std::string(30, 'q') + flank + "\x85" + "\x99" + "\x9a";
+    const std::vector<bool> mask = repeat_mask(s);
+    std::string copy = s;
+    mask_in_place(copy.data(), copy.size());
+    ASSERT_EQ(copy.size(), s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto b = static_cast<unsigned char>(s[i]), c = static_cast<unsigned char>(copy[i]);
+        if (b == 0x85 || b == 0x99) EXPECT_EQ(c, '*');
+        else if (mask[i]) EXPECT_EQ(c, masked_letters + ((b | 0x20) - 'a')) << i;
+        else EXPECT_EQ(c, b) << i;
+    }
+    for (std::size_t i = flank.size(); i < flank.size() + 30; ++i) EXPECT_TRUE(is_masked(copy[i])) << i;
+    for (std::size_t i = 0; i < 10; ++i) EXPECT_FALSE(is_masked(copy[i])) << i;
+    // Scores: a pair with a masked letter takes a third of a positive
+    // BLOSUM62 score, rounded down, and the whole of a negative one.
+    const byte_table& masked = masked_byte_scores();
+    for (int a = 0; a < 26; ++a)
+        for (int b = 0; b < 26; ++b) {
+            const int v = blosum62[a][b];
+            const int reduced = v > 0 ? v / 3 : v;
+            const auto la = static_cast<unsigned char>('A' + a), lb = static_cast<unsigned char>('a' + b);
+            const auto ma = static_cast<unsigned char>(masked_letters + a), mb = static_cast<unsigned char>(masked_letters + b);
+            ASSERT_EQ(masked[la][lb], v);
+            ASSERT_EQ(masked[ma][lb], reduced);
+            ASSERT_EQ(masked[la][mb], reduced);
+            ASSERT_EQ(masked[ma][mb], reduced);
+            ASSERT_EQ(masked['*'][mb], 0);
+        }
+}

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "helpers.h"
+#include "score/masking.h"
 #include "support.h"
 #include "gapped/alignment.h"
 #include "report/report.h"
@@ -133,11 +134,11 @@ TEST(Output, GappedColumnsOnSmallFixtures) {
         std::vector<std::string> args;
         std::string out;
     } cases[] = {
-        {{"q", "t", "100", "--gapped", "--format", "tsv", "--header"},
+        {{"q", "t", "100", "--gapped", "--masking", "none", "--format", "tsv", "--header"},
          "query\ttarget\tscore\tquery_length\ttarget_length\tquery_start\tquery_end\ttarget_start\ttarget_end\tlength\t"
          "identity\tmismatches\tgap_opens\tbits\tevalue\n"
          "w10\tw5p2w5\t97\t10\t12\t1\t10\t1\t12\t12\t83.3\t0\t1\t42.0\t2.78e-11\n"},
-        {{"q", "t", "100", "--gapped=all", "--format", "blast6"},
+        {{"q", "t", "100", "--gapped=all", "--masking", "none", "--format", "blast6"},
          "w10\tw5p2w5\t83.333\t12\t0\t1\t1\t10\t1\t12\t2.78e-11\t42.0\n"},
         {{"q2", "t2", "100", "--gapped", "--format", "blast6", "--evalue", "any"},
          "a\tb\t100.000\t4\t0\t0\t5\t8\t3\t6\t1.31e-03\t16.2\n"},
@@ -163,10 +164,12 @@ TEST(Output, GappedColumnsOnSmallFixtures) {
     // Costs with published statistics take theirs (10 and 1: lambda 0.243,
     // K 0.024; one gap of two, 110 - 12); other costs take those of 11 and
     // 1, and say so.
-    const cli_result published = run_cli(dir.path(), {"q", "t", "100", "--gapped", "--gap-open", "10", "--format", "tsv"});
+    const cli_result published =
+        run_cli(dir.path(), {"q", "t", "100", "--gapped", "--masking", "none", "--gap-open", "10", "--format", "tsv"});
     EXPECT_EQ(published.out, "w10\tw5p2w5\t98\t10\t12\t1\t10\t1\t12\t12\t83.3\t0\t1\t39.7\t1.31e-10\n");
     EXPECT_EQ(published.err, "");
-    const cli_result other = run_cli(dir.path(), {"q", "t", "100", "--gapped", "--gap-open", "5", "--format", "tsv"});
+    const cli_result other =
+        run_cli(dir.path(), {"q", "t", "100", "--gapped", "--masking", "none", "--gap-open", "5", "--format", "tsv"});
     EXPECT_EQ(other.out, "w10\tw5p2w5\t103\t10\t12\t1\t10\t1\t12\t12\t83.3\t0\t1\t44.3\t5.60e-12\n");
     EXPECT_EQ(other.err,
               "pairhunt: warning: no statistics are published for gap costs 5 and 1; bit scores and E-values take those "
@@ -204,6 +207,7 @@ TEST(Output, GappedHitsAtHighGapCostsAndEmptyAlignments) {
         for (const auto& c : cases) {
             std::vector<std::string> args = c.args;
             args.insert(args.begin() + 3, mode);
+            if (args.size() > 5) args.insert(args.begin() + 4, {"--masking", "none"});  // runs of one letter
             const cli_result r = run_cli(dir.path(), args);
             EXPECT_EQ(r.out, c.out) << mode << " " << c.args[0] << " " << c.args[1] << " " << c.args.back();
             EXPECT_EQ(r.status, 0) << r.err;
@@ -250,15 +254,18 @@ TEST(Output, EveryColumnAgreesWithTheSequences) {
     };
     std::string every;
     for (const tabular_column& c : all_columns()) every += std::string(every.empty() ? "" : ",") + c.name;
-    for (const char* mode : {"--lines", "--gapped"}) {
-        const std::vector<std::string> args = {"genome_a.txt", "genome_b.txt", "100",   mode,     "--format",
-                                               "tsv",          "--header",     "--top", "3",      "--evalue",
-                                               "any",          "--columns",    every};
+    // Ungapped, gapped, and gapped with the sequences' low-complexity
+    // regions masked.
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{"--lines"}, {"--gapped", "--masking", "none"}, {"--gapped", "--masking", "tantan"}}) {
+        std::vector<std::string> args = {"genome_a.txt", "genome_b.txt", "100", "--format", "tsv", "--header", "--top", "3",
+                                         "--evalue",     "any",          "--columns", every};
+        args.insert(args.begin() + 3, mode.begin(), mode.end());
         const cli_result r = run_cli(ex, args);
         ASSERT_EQ(r.status, 0) << r.err;
         const auto rows = tsv_rows(r.out);
         ASSERT_GT(rows.size(), 40u);
-        const bool gapped = std::string(mode) == "--gapped";
+        const bool gapped = mode[0] == "--gapped", masked = mode.back() == "tantan";
         for (const auto& row : rows) {
             auto whole = [&](const char* name) { return std::stoll(row.at(name)); };
             auto real = [&](const char* name) { return std::stod(row.at(name)); };
@@ -266,7 +273,7 @@ TEST(Output, EveryColumnAgreesWithTheSequences) {
             ASSERT_LT(h, genome_size(a));
             ASSERT_LT(k, genome_size(b));
             const std::string s(genome_seq(a, h)), t(genome_seq(b, k));
-            SCOPED_TRACE(std::string(mode) + " " + row.at("query") + " " + row.at("target"));
+            SCOPED_TRACE(mode.back() + " " + row.at("query") + " " + row.at("target"));
             EXPECT_EQ(row.at("qseqid"), row.at("query"));
             EXPECT_EQ(row.at("sseqid"), row.at("target"));
             EXPECT_EQ(whole("qlen"), static_cast<long long>(s.size()));
@@ -306,8 +313,16 @@ TEST(Output, EveryColumnAgreesWithTheSequences) {
             } else {
                 // The stretch holds the whole local alignment; its columns are
                 // its pairs and its gap positions.
-                EXPECT_EQ(whole("score"), gotoh_score(qpart, spart, gap_costs{}));
-                EXPECT_EQ(whole("score"), gotoh_score(s, t, gap_costs{}));
+                // Masked, both sequences are scored as masked copies.
+                std::string ms = s, mt = t;
+                if (masked) {
+                    mask_in_place(ms.data(), ms.size());
+                    mask_in_place(mt.data(), mt.size());
+                }
+                const std::string mq = ms.substr(static_cast<std::size_t>(qs - 1), qpart.size());
+                const std::string msp = mt.substr(static_cast<std::size_t>(ss - 1), spart.size());
+                EXPECT_EQ(whole("score"), gotoh_score(mq, msp, gap_costs{}, masked));
+                EXPECT_EQ(whole("score"), gotoh_score(ms, mt, gap_costs{}, masked));
                 const long long pairs = (qe - qs + 1) + (se - ss + 1) - length;
                 EXPECT_LE(whole("positive"), pairs);
                 EXPECT_LE(whole("mismatch"), pairs);
@@ -597,3 +612,31 @@ TEST(Output, InterruptErasesTheProgressLineAndTheTemporaryReport) {
 }
 
 }  // namespace
+
+// --masking tantan: a run of Q shared by two unrelated proteins is a
+// significant hit unmasked and none masked; the homolog of a protein with
+// such a run still is one. Refused where it would do nothing.
+TEST(Output, MaskingKeepsLowComplexityFromMakingHits) {
+    const scratch_dir dir;
+    std::mt19937 rng(5);
+    const std::string q = random_protein(rng, 150) + std::string(40, 'Q') + random_protein(rng, 150);
+    std::string homolog = q;
+    for (std::size_t p = 0; p < homolog.size(); p += 4) homolog[p] = "ACDEFGHIKLMNPQRSTVWY"[rng() % 20];
+    write_file(dir / "q", ">q\n" + q + "\n");
+    write_file(dir / "decoy", ">decoy\n" + random_protein(rng, 200) + std::string(40, 'Q') + random_protein(rng, 200) + "\n");
+    write_file(dir / "homolog", ">homolog\n" + homolog + "\n");
+    for (const char* mode : {"--gapped", "--gapped=all"}) {
+        SCOPED_TRACE(mode);
+        const cli_result unmasked = run_cli(dir.path(), {"q", "decoy", "100", mode, "--format", "tsv"});
+        EXPECT_NE(unmasked.out.find("q\tdecoy\t"), std::string::npos) << unmasked.out;
+        const cli_result masked = run_cli(dir.path(), {"q", "decoy", "100", mode, "--masking", "tantan", "--format", "tsv"});
+        EXPECT_EQ(masked.out, "");
+        EXPECT_EQ(masked.status, 0) << masked.err;
+        const cli_result kept = run_cli(dir.path(), {"q", "homolog", "100", mode, "--masking", "tantan", "--format", "tsv"});
+        EXPECT_NE(kept.out.find("q\thomolog\t"), std::string::npos) << kept.out;
+    }
+    expect_refused(dir.path(), {"q", "decoy", "100", "--masking", "tantan", "--format", "tsv"},
+                   "pairhunt: --masking has no effect without --gapped: the diagonal score is never masked\r\n");
+    expect_refused(dir.path(), {"q", "decoy", "100", "--gapped", "--masking", "seg"},
+                   "pairhunt: --masking takes tantan or none, not 'seg'\r\n");
+}

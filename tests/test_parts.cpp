@@ -194,6 +194,8 @@ TEST(Parts, MergeRefusesWhatIsNotOneWholeRunAndWritesNothing) {
     make_parts(dir, rng, {"1", "2b", "30"}, 2, 2, "other");
     make_parts(dir, rng, {"1", "2", "30", "--top", "2"}, 2, 2, "top");
     make_parts(dir, rng, {"1", "2", "30", "--format", "tsv"}, 2, 2, "tsv");
+    make_parts(dir, rng, {"1", "2", "30", "--gapped=all"}, 2, 2, "gapped");
+    make_parts(dir, rng, {"1", "2", "30", "--gapped=all", "--masking", "tantan"}, 2, 2, "masked");
     const std::string p1_1 = read_file(dir / "p1_1");
     write_file(dir / "truncated", p1_1.substr(0, p1_1.size() - 7));
     write_file(dir / "after", p1_1 + "3\t0\t1\r\n");
@@ -212,6 +214,8 @@ TEST(Parts, MergeRefusesWhatIsNotOneWholeRunAndWritesNothing) {
         {{"p1_1", "p1_2", "p2_1", "top2_2"}, "pairhunt: 'p1_1' and 'top2_2' are not parts of one run: their top differs (1, 2)\r\n"},
         {{"p1_1", "p1_2", "p2_1", "tsv2_2"}, "pairhunt: 'p1_1' and 'tsv2_2' are not parts of one run: their format differs (report, tsv)\r\n"},
         {{"p1_1", "p1_2", "p2_1", "other2_2"}, "pairhunt: 'p1_1' and 'other2_2' are not parts of one run: their second-file differs ("},
+        {{"gapped1_1", "gapped1_2", "gapped2_1", "masked2_2"},
+         "pairhunt: 'gapped1_1' and 'masked2_2' are not parts of one run: their masking differs (none, tantan)\r\n"},
         {{"p1_1", "p1_2", "p2_1", "p2_2", "--top", "2"}, "pairhunt: --top 2 asks for more than the parts hold (they were written with --top 1)\r\n"},
         {{"truncated", "p1_2", "p2_1", "p2_2"}, "pairhunt: 'truncated' has no end line: the part is incomplete\r\n"},
         {{"p1_2", "after", "p2_1", "p2_2"}, "pairhunt: 'after': text after its end line\r\n"},

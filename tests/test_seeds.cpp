@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "helpers.h"
+#include "score/masking.h"
 #include "gapped/seeds.h"
 #include "support.h"
 
@@ -115,22 +116,45 @@ TEST(Seeds, SearchByTheIndexEqualsThePlainForm) {
         targets.push_back(exact.substr(0, 60 + rng() % 60) + random_protein(rng, 30));
         targets.push_back(random_protein(rng, 10) + changed.substr(rng() % 10));
     }
-    const genome g = genome_of(targets);
-    const seed_index index = build_seed_index(g, genome_of(queries));
-    // The shared words extended all at once, and a few at a time, with the
-    // segments that reach past a batch carried to the next.
-    for (std::size_t most_hits : {most_seed_hits, std::size_t{1}, std::size_t{7}}) {
-        seed_scratch w;
-        w.most_hits = most_hits;
-        for (std::int32_t mld : {0, 20, 60, 100})
-            for (std::size_t want : {1u, 3u, 1000u})
-                for (const std::string& q : queries) {
-                    std::vector<best_match> got, plain;
-                    best_segments(index, g, q, mld, want, w, got);
-                    best_segments_plain(g, q, mld, want, plain);
-                    EXPECT_EQ(got, plain) << "mld " << mld << " want " << want << " query " << q.size() << " batch " << most_hits;
-                }
+    // As they are, and as masked copies (the repeats masked).
+    for (const bool masking : {false, true}) {
+        if (masking) {
+            for (std::string& q : queries) mask_in_place(q.data(), q.size());
+            for (std::string& t : targets) mask_in_place(t.data(), t.size());
+        }
+        const genome g = genome_of(targets);
+        const seed_index index = build_seed_index(g, genome_of(queries));
+        // The shared words extended all at once, and a few at a time, with the
+        // segments that reach past a batch carried to the next.
+        for (std::size_t most_hits : {most_seed_hits, std::size_t{1}, std::size_t{7}}) {
+            seed_scratch w;
+            w.most_hits = most_hits;
+            for (std::int32_t mld : {0, 20, 60, 100})
+                for (std::size_t want : {1u, 3u, 1000u})
+                    for (const std::string& q : queries) {
+                        std::vector<best_match> got, plain;
+                        best_segments(index, g, q, mld, want, w, got, masking);
+                        best_segments_plain(g, q, mld, want, plain, masking);
+                        EXPECT_EQ(got, plain) << "mld " << mld << " want " << want << " query " << q.size() << " batch "
+                                              << most_hits << (masking ? " masked" : "");
+                    }
+        }
     }
+}
+
+// Masked letters hold no word: a query shares none with a target whose
+// only match lies in a stretch masked on either side.
+TEST(Seeds, MaskedLettersSeedNothing) {
+    std::string q = "MKVLAGHWTRE", t = "PPPPMKVLAGHWTREPPPP";
+    const genome plain_g = genome_of({t});
+    seed_scratch w;
+    std::vector<best_match> got;
+    best_segments(build_seed_index(plain_g, genome_of({q})), plain_g, q, 100, 1, w, got);
+    ASSERT_EQ(got.size(), 1u);
+    for (std::size_t p = 3; p < q.size(); p += 5) q[p] = static_cast<char>(masked_letters + (q[p] - 'A'));
+    const genome g = genome_of({t});
+    best_segments(build_seed_index(g, genome_of({q})), g, q, 100, 1, w, got, true);
+    EXPECT_TRUE(got.empty());
 }
 
 }  // namespace

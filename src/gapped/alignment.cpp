@@ -19,14 +19,14 @@ constexpr std::int64_t minus_infinity = std::numeric_limits<std::int64_t>::min()
 
 }  // namespace
 
-std::int64_t gotoh_score(std::string_view s, std::string_view t, const gap_costs& costs) {
+std::int64_t gotoh_score(std::string_view s, std::string_view t, const gap_costs& costs, bool masking) {
     const std::int64_t open = costs.first(), extend = costs.extend;
     const std::size_t m = t.size();
     // h[j], f[j]: the row above, then this one; a gap in t runs down a column
     // (f), a gap in s along a row (e).
     std::vector<std::int64_t> h(m + 1, 0), f(m + 1, minus_infinity);
     std::int64_t best = 0;
-    const byte_table& score = byte_scores();
+    const byte_table& score = scores_of(masking);
     for (std::size_t i = 1; i <= s.size(); ++i) {
         std::int64_t diagonal = 0, e = minus_infinity, left = 0;
         const auto& row = score[static_cast<unsigned char>(s[i - 1])];
@@ -49,15 +49,26 @@ namespace {
 constexpr std::int32_t minus_infinity_32 = -(std::int32_t{1} << 29);
 
 // BLOSUM62 over letter classes, class_row to a row: the letters' classes
-// hold their scores, other_class and the rest of a row 0.
-const std::array<std::int32_t, class_row * class_row>& class_scores() {
-    static const std::array<std::int32_t, class_row * class_row> table = [] {
-        std::array<std::int32_t, class_row * class_row> t{};
-        for (int a = 0; a < other_class; ++a)
-            for (int b = 0; b < other_class; ++b) t[static_cast<std::size_t>(a * class_row + b)] = blosum62[a][b];
-        return t;
-    }();
-    return table;
+// hold their scores, other_class and the rest of a row 0; with masking,
+// the masked letters' classes hold the scores of masked copies.
+using class_table = std::array<std::int32_t, class_row * class_row>;
+class_table make_class_scores(bool masking) {
+    class_table t{};
+    const byte_table& score = scores_of(masking);
+    // A representative byte of each class that holds scores.
+    auto byte_of = [&](int c) -> int {
+        if (c < other_class) return 'A' + c;
+        if (masking && c >= masked_class_first && c < masked_class_first + 26) return masked_letters + (c - masked_class_first);
+        return -1;
+    };
+    for (int a = 0; a < class_row; ++a)
+        for (int b = 0; b < class_row; ++b)
+            if (byte_of(a) >= 0 && byte_of(b) >= 0) t[static_cast<std::size_t>(a * class_row + b)] = score[byte_of(a)][byte_of(b)];
+    return t;
+}
+const class_table& class_scores(bool masking) {
+    static const class_table plain = make_class_scores(false), masked = make_class_scores(true);
+    return masking ? masked : plain;
 }
 
 // The classes of s, and of t in reverse order, in 32 bits: as wide as the
@@ -66,20 +77,21 @@ const std::array<std::int32_t, class_row * class_row>& class_scores() {
 struct pair_classes {
     std::vector<std::int32_t> s, t_reversed;
 };
-pair_classes classes_of(std::string_view s, std::string_view t) {
+pair_classes classes_of(std::string_view s, std::string_view t, bool masking) {
     pair_classes c{std::vector<std::int32_t>(s.size()), std::vector<std::int32_t>(t.size())};
-    for (std::size_t i = 0; i < s.size(); ++i) c.s[i] = letter_class(static_cast<unsigned char>(s[i]));
-    for (std::size_t j = 0; j < t.size(); ++j) c.t_reversed[t.size() - 1 - j] = letter_class(static_cast<unsigned char>(t[j]));
+    for (std::size_t i = 0; i < s.size(); ++i) c.s[i] = letter_class(static_cast<unsigned char>(s[i]), masking);
+    for (std::size_t j = 0; j < t.size(); ++j)
+        c.t_reversed[t.size() - 1 - j] = letter_class(static_cast<unsigned char>(t[j]), masking);
     return c;
 }
 
 // The part of a pass's view that stays the same over a pair.
-antidiagonal_view view_of(const pair_classes& classes, const gap_costs& costs) {
+antidiagonal_view view_of(const pair_classes& classes, const gap_costs& costs, bool masking) {
     antidiagonal_view v{};
     v.m = static_cast<std::int32_t>(classes.t_reversed.size());
     v.first_gap = costs.first();
     v.extend = costs.extend;
-    v.scores = class_scores().data();
+    v.scores = class_scores(masking).data();
     v.s_class = classes.s.data();
     v.t_class_reversed = classes.t_reversed.data();
     return v;
@@ -104,7 +116,7 @@ void take_antidiagonal(antidiagonal_view& v, std::int32_t k, std::int32_t n) {
 // starts take as much memory as a block, so that a long pair takes
 // memory of the order of (n + m) to the power 1.5, not n times m.
 gapped_alignment align_in_blocks(std::string_view s, std::string_view t, antidiagonal_view v, const kernel_info& level,
-                                 std::size_t block_cells) {
+                                 std::size_t block_cells, bool masking) {
     const auto n = static_cast<std::int32_t>(s.size()), m = static_cast<std::int32_t>(t.size());
     const auto rows = static_cast<std::size_t>(n) + 1;
     block_cells = std::max(block_cells, static_cast<std::size_t>(std::sqrt(16.0 * static_cast<double>(rows) *
@@ -182,15 +194,15 @@ gapped_alignment align_in_blocks(std::string_view s, std::string_view t, antidia
         const std::size_t lo = static_cast<std::size_t>(std::max(1, k - m));
         return choice[start[static_cast<std::size_t>(k)] + (i - lo)];
     };
-    return walk_back(s, t, best, static_cast<std::size_t>(best_i), static_cast<std::size_t>(best_j), choice_at);
+    return walk_back(s, t, best, static_cast<std::size_t>(best_i), static_cast<std::size_t>(best_j), choice_at, masking);
 }
 
 }  // namespace
 
 gapped_alignment align_gapped(std::string_view s, std::string_view t, const gap_costs& costs, const kernel_info& level,
-                              std::size_t traceback_cells) {
+                              std::size_t traceback_cells, bool masking) {
     if (s.empty() || t.empty()) return {};
-    const pair_classes classes = classes_of(s, t);
-    const antidiagonal_view v = view_of(classes, costs);
-    return align_in_blocks(s, t, v, level, traceback_cells);
+    const pair_classes classes = classes_of(s, t, masking);
+    const antidiagonal_view v = view_of(classes, costs, masking);
+    return align_in_blocks(s, t, v, level, traceback_cells, masking);
 }

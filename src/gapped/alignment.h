@@ -15,7 +15,8 @@
 
 // The plain scorer every other gapped scorer is held to: Gotoh's
 // recurrences, one cell at a time, in 64 bits.
-std::int64_t gotoh_score(std::string_view s, std::string_view t, const gap_costs& costs);
+// masking: s and t are masked copies (see score/masking.h), scored so.
+std::int64_t gotoh_score(std::string_view s, std::string_view t, const gap_costs& costs, bool masking = false);
 
 // One optimal local alignment of s against t: the first best cell in the
 // order rows of s, then columns of t, and of the paths that reach it, the
@@ -39,5 +40,7 @@ struct gapped_alignment {
 // 1.5. Every block size gives the same alignment.
 constexpr std::size_t default_traceback_cells = std::size_t{1} << 22;
 // Its passes over the matrix are those of the instruction-set level given.
+// masking: s and t are masked copies, scored so; identity and positives
+// count the letters they stand for.
 gapped_alignment align_gapped(std::string_view s, std::string_view t, const gap_costs& costs, const kernel_info& level,
-                              std::size_t traceback_cells = default_traceback_cells);
+                              std::size_t traceback_cells = default_traceback_cells, bool masking = false);

@@ -13,6 +13,7 @@ namespace {
 struct gapped_scorer {
     const kernel_info& kernel;
     const gap_costs& costs;
+    bool masking;
     std::string_view query;
     gapped_query q;
     gapped_scratch& w;
@@ -34,7 +35,7 @@ struct gapped_scorer {
     // lanes of live that reach floor, below floor in the others.
     void run_batch(const std::uint8_t* columns, std::int64_t width, std::int64_t floor, std::uint64_t live,
                    std::int32_t* best) {
-        if (!rows) rows = build_position_rows(query, w.local_rows);
+        if (!rows) rows = build_position_rows(query, w.local_rows, masking);
         kernel.local(local_batch_view_of(rows, static_cast<std::int64_t>(query.size()), columns, width, costs, floor, live,
                                          w.local_sums, best));
     }
@@ -60,7 +61,7 @@ struct gapped_scorer {
             return;
         }
         std::uint8_t* columns = aligned_bytes(w.local_columns, column_rows(width) * batch_lanes);
-        build_target_columns(targets, count, width, columns);
+        build_target_columns(targets, count, width, columns, masking);
         std::int32_t best[batch_lanes];
         run_batch(columns, width, floor, count == batch_lanes ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1, best);
         for (std::size_t j = 0; j < count; ++j) scores[j] = settled(best[j], targets[j]);
@@ -73,7 +74,7 @@ void gapped_search(const target_set& ts, const seed_index* seeds, std::string_vi
                    const gapped_settings& g, std::size_t top, std::int64_t least, bool prune, gapped_scratch& scratch,
                    std::vector<best_match>& hits) {
     hits.clear();
-    gapped_scorer scorer{*ts.kernel, g.costs, query, prepare_gapped_query(query, *ts.kernel), scratch};
+    gapped_scorer scorer{*ts.kernel, g.costs, g.masking, query, prepare_gapped_query(query, *ts.kernel, g.masking), scratch};
     auto floor = [&] { return floor_of(hits, top, least, prune); };
     // Takes the gapped score of target k.
     auto take = [&](std::size_t k, std::int64_t score) {
@@ -86,7 +87,7 @@ void gapped_search(const target_set& ts, const seed_index* seeds, std::string_vi
         // far, which is never above the floor of all those aligned: exact.
         // The targets come a batch of like lengths at a time, whose columns the
         // batch kernel reads as they are, the lanes not taken included.
-        const std::int64_t query_best = best_total(query);
+        const std::int64_t query_best = best_total(query, g.masking);
         visit_comparable(ts, static_cast<std::int64_t>(query.size()), mld, [&](const comparable_group& group) {
             std::size_t lanes[batch_lanes];
             std::string_view targets[batch_lanes];
@@ -126,7 +127,7 @@ void gapped_search(const target_set& ts, const seed_index* seeds, std::string_vi
     // score is never below the ungapped one, so no gapped cut-off bounds
     // them. A segment's score is a lower bound of its target's gapped score.
     std::vector<best_match> chosen;
-    if (seeds) best_segments(*seeds, *ts.g, query, mld, std::max(top, g.candidates), scratch.seeds, chosen);
+    if (seeds) best_segments(*seeds, *ts.g, query, mld, std::max(top, g.candidates), scratch.seeds, chosen, g.masking);
     const std::size_t by_segment = chosen.size();
     if (by_segment < top) {
         std::vector<best_match> found;
@@ -159,7 +160,7 @@ void gapped_search(const target_set& ts, const seed_index* seeds, std::string_vi
 
 stage gapped_stage(const genome& second, const genome& queries, const kernel_info& level, std::int32_t mld,
                    const gapped_settings& g, gapped_stats& totals) {
-    auto ts = std::make_shared<const target_set>(prepare_targets(second, level));
+    auto ts = std::make_shared<const target_set>(prepare_targets(second, level, g.masking));
     auto seeds = std::make_shared<const seed_index>(g.mode == gapped_mode::candidates ? build_seed_index(second, queries)
                                                                                      : seed_index{});
     auto counted = std::make_shared<std::mutex>();

@@ -32,6 +32,10 @@ struct gapped_settings {
     gapped_mode mode = gapped_mode::off;
     std::size_t candidates = default_candidates;  // targets by a shared segment aligned per query
     gap_costs costs;
+    // Both genomes are masked copies (see score/masking.h): masked letters
+    // hold no word and align at a reduced score. A query that takes its
+    // best by the diagonal score besides reads them as 0 there.
+    bool masking = false;
 };
 
 // What the stage did, summed over the queries it took. With candidates:

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "score/diagonal_score.h"
+#include "score/masking.h"
 
 namespace {
 
@@ -60,8 +61,7 @@ struct segment {
 // The segment grown from the word at s[i], t[j]: the word's score, plus
 // the best of each side's running sums, each side stopped once its running
 // sum falls seed_drop_off below its best.
-segment extend(std::string_view s, std::string_view t, std::int64_t i, std::int64_t j) {
-    const byte_table& score = byte_scores();
+segment extend(std::string_view s, std::string_view t, std::int64_t i, std::int64_t j, const byte_table& score) {
     auto at = [&](std::int64_t a, std::int64_t b) {
         return score[static_cast<unsigned char>(s[static_cast<std::size_t>(a)])]
                     [static_cast<unsigned char>(t[static_cast<std::size_t>(b)])];
@@ -183,7 +183,7 @@ namespace {
 // Extends the shared words of w.hits, each diagonal's in query order,
 // skipping a word inside the segment last grown on its diagonal, and
 // raises each target's best in w.
-void extend_hits(const seed_index& index, const genome& g, std::string_view query, seed_scratch& w) {
+void extend_hits(const seed_index& index, const genome& g, std::string_view query, seed_scratch& w, const byte_table& score) {
     const std::uint64_t n = query.size();
     std::sort(w.hits.begin(), w.hits.end());
     std::uint64_t diagonal = 0, reached = 0;  // where the last segment on this diagonal ended
@@ -197,7 +197,8 @@ void extend_hits(const seed_index& index, const genome& g, std::string_view quer
         const std::uint64_t p = d - n + i;
         if (k >= genome_size(g) || p < genome_start(g, k) || p >= g.ends[k]) k = sequence_holding(index, g, p);
         const std::size_t begin = genome_start(g, k);
-        const segment s = extend(query, genome_seq(g, k), static_cast<std::int64_t>(i), static_cast<std::int64_t>(p - begin));
+        const segment s =
+            extend(query, genome_seq(g, k), static_cast<std::int64_t>(i), static_cast<std::int64_t>(p - begin), score);
         reached = static_cast<std::uint64_t>(s.end);
         if (w.best[k] == 0) w.touched.push_back(static_cast<std::uint32_t>(k));
         w.best[k] = std::max(w.best[k], s.score);
@@ -208,7 +209,7 @@ void extend_hits(const seed_index& index, const genome& g, std::string_view quer
 }  // namespace
 
 void best_segments(const seed_index& index, const genome& g, std::string_view query, std::int32_t mld,
-                   std::size_t want, seed_scratch& w, std::vector<best_match>& out) {
+                   std::size_t want, seed_scratch& w, std::vector<best_match>& out, bool masking) {
     out.clear();
     if (index.places.empty() || want == 0) return;
     const auto n = static_cast<std::int64_t>(query.size());
@@ -228,7 +229,7 @@ void best_segments(const seed_index& index, const genome& g, std::string_view qu
                 last_comparable = comparable_lengths(n, static_cast<std::int64_t>(genome_seq(g, k).size()), mld);
             }
             if (!last_comparable) continue;
-            if (w.hits.size() >= w.most_hits) extend_hits(index, g, query, w);
+            if (w.hits.size() >= w.most_hits) extend_hits(index, g, query, w, scores_of(masking));
             w.hits.emplace_back(std::uint64_t{p} + static_cast<std::uint64_t>(n) - i, std::uint64_t{i});
         }
     };
@@ -243,7 +244,7 @@ void best_segments(const seed_index& index, const genome& g, std::string_view qu
         take(from, static_cast<std::uint32_t>(same.first - first), i);
         take(static_cast<std::uint32_t>(same.second - first), to, i);
     });
-    extend_hits(index, g, query, w);
+    extend_hits(index, g, query, w, scores_of(masking));
     std::vector<best_match> found;
     found.reserve(w.touched.size());
     for (std::uint32_t t : w.touched) {

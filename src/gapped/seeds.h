@@ -85,7 +85,10 @@ struct seed_scratch {
 
 // The targets of g (indexed by index) comparable with query under the
 // length-difference limit mld that share a segment with it, best segment
-// first (ties: the lower index), at most want of them, into out.
+// first (ties: the lower index), at most want of them, into out. masking:
+// g's sequences and the query are masked copies (see score/masking.h):
+// their masked letters hold no word, and segments score as the gapped
+// scorers score them.
 void best_segments(const seed_index& index, const genome& g, std::string_view query, std::int32_t mld,
-                   std::size_t want, seed_scratch& w, std::vector<best_match>& out);
+                   std::size_t want, seed_scratch& w, std::vector<best_match>& out, bool masking = false);
 

@@ -7,36 +7,52 @@
 #include <string>
 
 #include "gapped/alignment.h"
-#include "score/blosum62.h"
+#include "score/masking.h"
 
 namespace {
 
-// The vector scorer's alphabet: the letters, and '*' for every other byte.
+// The vector scorer's alphabet: the letters, and '*' for every other byte;
+// with masking, the masked letters too, as lower-case letters (the
+// alphabet is then case-sensitive).
 constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ*";
-constexpr int alphabet_size = 27;
+constexpr char masked_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ*abcdefghijklmnopqrstuvwxyz";
+constexpr int alphabet_size = 27, masked_alphabet_size = 53;
 
-char in_alphabet(unsigned char b) {
+char in_alphabet(unsigned char b, bool masking) {
+    if (masking && is_masked(b)) return static_cast<char>('a' + (b - masked_letters));
     if (b >= 'a' && b <= 'z') return static_cast<char>(b - 32);
     if (b >= 'A' && b <= 'Z') return static_cast<char>(b);
     return '*';
 }
 
-std::string mapped(std::string_view s) {
+std::string mapped(std::string_view s, bool masking) {
     std::string out(s.size(), '*');
-    for (std::size_t i = 0; i < s.size(); ++i) out[i] = in_alphabet(static_cast<unsigned char>(s[i]));
+    for (std::size_t i = 0; i < s.size(); ++i) out[i] = in_alphabet(static_cast<unsigned char>(s[i]), masking);
     return out;
 }
 
-// BLOSUM62 in the vector scorer's alphabet; '*' scores 0.
-const parasail_matrix_t* class_matrix() {
-    static parasail_matrix_t* const matrix = [] {
-        parasail_matrix_t* m = parasail_matrix_create(alphabet, 0, 0);
-        for (int i = 0; i < alphabet_size; ++i)
-            for (int j = 0; j < alphabet_size; ++j)
-                parasail_matrix_set_value(m, i, j, i < 26 && j < 26 ? blosum62[i][j] : 0);
-        return m;
-    }();
-    return matrix;
+// The byte of a masked copy that a symbol of the alphabet stands for.
+unsigned char byte_of_symbol(char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(masked_letters + (c - 'a'));
+    return static_cast<unsigned char>(c);
+}
+
+// BLOSUM62 in the vector scorer's alphabet, '*' scoring 0; with masking,
+// the scores of masked copies.
+parasail_matrix_t* make_matrix(bool masking) {
+    const char* symbols = masking ? masked_alphabet : alphabet;
+    const int size = masking ? masked_alphabet_size : alphabet_size;
+    parasail_matrix_t* m = masking ? parasail_matrix_create_case_sensitive(symbols, 0, 0) : parasail_matrix_create(symbols, 0, 0);
+    const byte_table& score = scores_of(masking);
+    for (int i = 0; i < size; ++i)
+        for (int j = 0; j < size; ++j)
+            parasail_matrix_set_value(m, i, j, score[byte_of_symbol(symbols[i])][byte_of_symbol(symbols[j])]);
+    return m;
+}
+const parasail_matrix_t* class_matrix(bool masking) {
+    static parasail_matrix_t* const plain = make_matrix(false);
+    static parasail_matrix_t* const masked = make_matrix(true);
+    return masking ? masked : plain;
 }
 
 // parasail's striped scorer at one instruction set: its profile, and its
@@ -76,6 +92,7 @@ const striped_scorer* scorer_of(striped_isa isa) {
 struct gapped_query_data {
     std::string residues;  // in the vector scorer's alphabet; the profile points into it
     std::string original;
+    bool masking = false;
     const striped_scorer* scorer = nullptr;
     parasail_profile_t* profile = nullptr;
     gapped_query_data() = default;
@@ -86,26 +103,27 @@ struct gapped_query_data {
     }
 };
 
-gapped_query prepare_gapped_query(std::string_view s, const kernel_info& level) {
+gapped_query prepare_gapped_query(std::string_view s, const kernel_info& level, bool masking) {
     auto q = std::make_shared<gapped_query_data>();
-    q->residues = mapped(s);
+    q->residues = mapped(s, masking);
     q->original = std::string(s);
+    q->masking = masking;
     q->scorer = scorer_of(level.striped);
     if (q->scorer && !q->residues.empty())
-        q->profile = q->scorer->profile(q->residues.data(), static_cast<int>(q->residues.size()), class_matrix());
+        q->profile = q->scorer->profile(q->residues.data(), static_cast<int>(q->residues.size()), class_matrix(masking));
     return q;
 }
 
 std::int64_t gapped_score(const gapped_query& q, std::string_view t, const gap_costs& costs, std::int64_t at_least) {
     if (q->original.empty() || t.empty()) return 0;
     // A level without the striped scorer makes no profile.
-    if (!q->profile) return gotoh_score(q->original, t, costs);
+    if (!q->profile) return gotoh_score(q->original, t, costs, q->masking);
     // The striped scorer's lazy pass over gaps in t misses some paths when
     // opening a gap costs no more than extending it (measured: 100 of 16,000
     // random pairs at open 0), so linear gap costs take the plain scorer.
-    if (costs.open <= 0) return gotoh_score(q->original, t, costs);
+    if (costs.open <= 0) return gotoh_score(q->original, t, costs, q->masking);
     thread_local std::string target;
-    target = mapped(t);
+    target = mapped(t, q->masking);
     // The striped scorer holds the gap costs in its lanes' own width, and
     // costs past that width's range wrap around without a saturation flag:
     // costs that 8-bit lanes cannot hold start at 16 bits (and go on to 32
@@ -124,7 +142,7 @@ std::int64_t gapped_score(const gapped_query& q, std::string_view t, const gap_c
         }
     }
     const bool exact = r && !parasail_result_is_saturated(r);
-    const std::int64_t score = exact ? parasail_result_get_score(r) : gotoh_score(q->original, t, costs);
+    const std::int64_t score = exact ? parasail_result_get_score(r) : gotoh_score(q->original, t, costs, q->masking);
     if (r) parasail_result_free(r);
     return score;
 }

@@ -15,7 +15,9 @@
 struct gapped_query_data;
 using gapped_query = std::shared_ptr<const gapped_query_data>;
 // Its striped scorer is that of the level given (none: the plain scorer).
-gapped_query prepare_gapped_query(std::string_view s, const kernel_info& level);
+// masking: the query and the targets it meets are masked copies (see
+// score/masking.h), scored so.
+gapped_query prepare_gapped_query(std::string_view s, const kernel_info& level, bool masking = false);
 // The Smith-Waterman score of the prepared query against t: parasail's
 // striped scoring, at the query's level, in 8-bit lanes (when the first
 // gap position costs at most 127, which they hold), then 16-bit ones when

@@ -9,13 +9,16 @@
 #include "score/diagonal_score.h"
 #include "gapped/alignment.h"
 #include "kernels/kernel.h"
+#include "score/masking.h"
 
 // The alignment that ends at cell (best_i, best_j) of score best: the walk
 // back from it over the choices choice_at(i, j) gives, in the state of the
 // path being taken.
+// With masking, s and t are masked copies, and identity and positives
+// count the letters they stand for.
 template <typename Choices>
 gapped_alignment walk_back(std::string_view s, std::string_view t, std::int64_t best, std::size_t best_i,
-                           std::size_t best_j, Choices choice_at) {
+                           std::size_t best_j, Choices choice_at, bool masking = false) {
     gapped_alignment out;
     out.score = best;
     out.s_end = static_cast<std::int64_t>(best_i);
@@ -36,7 +39,8 @@ gapped_alignment walk_back(std::string_view s, std::string_view t, std::int64_t 
                 continue;
             }
             ++out.length;
-            const auto a = static_cast<unsigned char>(s[i - 1]), b = static_cast<unsigned char>(t[j - 1]);
+            auto a = static_cast<unsigned char>(s[i - 1]), b = static_cast<unsigned char>(t[j - 1]);
+            if (masking) a = unmasked(a), b = unmasked(b);
             (same_letter(a, b) ? out.identical : out.mismatches) += 1;
             out.positives += byte_score(a, b) > 0;
             --i, --j;

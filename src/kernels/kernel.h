@@ -13,6 +13,7 @@
 #include "score/blosum62.h"
 #include "score/diagonal_score.h"
 #include "score/bounds.h"
+#include "score/masking.h"
 
 // Letters A..Z (either case) are classes 0..25; every other byte is
 // other_class, which scores 0 against everything.
@@ -23,6 +24,17 @@ inline std::uint8_t letter_class(unsigned char b) {
     if (b >= 'A' && b <= 'Z') return static_cast<std::uint8_t>(b - 'A');
     if (b >= 'a' && b <= 'z') return static_cast<std::uint8_t>(b - 'a');
     return other_class;
+}
+// In masked copies (see score/masking.h), masked letters are classes of
+// their own, masked_class_first + their place in the alphabet (32..57),
+// which only the gapped scorers' rows and tables tell apart: position rows
+// built for the diagonal score hold 0 there, as for any byte that is not
+// a letter, and the profile kernels never see them.
+constexpr int masked_class_first = 32;
+// The class of byte b of a masked copy, when masked letters are told apart.
+inline std::uint8_t letter_class(unsigned char b, bool masking) {
+    if (masking && is_masked(b)) return static_cast<std::uint8_t>(masked_class_first + (b - masked_letters));
+    return letter_class(b);
 }
 
 // Kernels sum scores plus this bias, so that every summand is 0 or more
@@ -195,8 +207,8 @@ constexpr std::int32_t local_batch_saturated = 255 - biased_highest;
 // first column that reached it; an opening wins a tie with an extension,
 // a match column one with a gap in s, and that one with a gap in t.
 // The pass writes each cell's choices into choice[i - lo].
-constexpr int class_row = 32;  // classes to a row of the class scores: a power of two
-static_assert(class_row >= letter_classes);
+constexpr int class_row = 64;  // classes to a row of the class scores: a power of two
+static_assert(class_row >= masked_class_first + 26 && masked_class_first + 26 <= pad_class);
 // A cell's choices, in a byte: where its best path comes from (the bits of
 // from_mask), and whether the best path with a gap in s (along the row)
 // and in t (down the column) extends one.

@@ -86,6 +86,9 @@ const field fields[] = {
     {"filters", false, [](const part_provenance& p) { return p.filters; },
      [](std::string_view v, part_provenance& p) { return p.filters = v, !v.empty(); },
      [](const part_provenance& p) { return p.filters != "-"; }},
+    {"masking", false, [](const part_provenance& p) { return p.masking; },
+     [](std::string_view v, part_provenance& p) { return p.masking = v, v == "none" || v == "tantan"; },
+     [](const part_provenance& p) { return p.masking != "none"; }},
 };
 
 }  // namespace

@@ -70,7 +70,7 @@ hit_columns columns_of(const report_context& c, std::size_t h, const best_match&
     out.query_length = static_cast<std::int64_t>(s.size());
     out.target_length = static_cast<std::int64_t>(t.size());
     if (c.gapped) {
-        const gapped_alignment a = align_gapped(s, t, c.costs, *c.level);
+        const gapped_alignment a = align_gapped(s, t, c.costs, *c.level, default_traceback_cells, c.masking);
         out.query_begin = a.s_begin, out.query_end = a.s_end, out.target_begin = a.t_begin, out.target_end = a.t_end;
         out.length = a.length, out.identical = a.identical, out.mismatches = a.mismatches, out.gap_opens = a.gap_opens;
         out.positives = a.positives;

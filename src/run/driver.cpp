@@ -79,6 +79,7 @@ std::string provenance(const run_options& opt, std::int32_t mld, const inputs& i
         p.gapped = opt.gapped.mode == gapped_mode::all ? "all" : std::to_string(opt.gapped.candidates);
         p.gap_open = opt.gapped.costs.open;
         p.gap_extend = opt.gapped.costs.extend;
+        p.masking = opt.gapped.masking ? "tantan" : "none";
     }
     if (!opt.columns.empty()) {
         p.columns.clear();

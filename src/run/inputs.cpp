@@ -2,10 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <thread>
 #include <tuple>
 #include <unordered_set>
 
+#include "base/platform.h"
 #include "report/report.h"
+#include "score/masking.h"
 
 namespace {
 
@@ -85,5 +89,35 @@ error read_input(const run_options& opt, const std::string& name, slice part, ge
 
 error read_inputs(const run_options& opt, inputs& in) {
     if (error e = read_input(opt, opt.positional[0], opt.part, in.first, in.first_file)) return e;
-    return read_input(opt, opt.positional[1], opt.target_part, in.second, in.second_file);
+    if (error e = read_input(opt, opt.positional[1], opt.target_part, in.second, in.second_file)) return e;
+    mask_inputs(opt, in);
+    return {};
+}
+
+void mask_genome(genome& g, int threads) {
+    // Contiguous runs of sequences of about equal bytes, one a thread.
+    const std::size_t count = genome_size(g);
+    const auto workers = static_cast<std::size_t>(std::max(1, std::min<int>(threads, static_cast<int>(count))));
+    std::vector<std::thread> running;
+    std::size_t from = 0;
+    for (std::size_t w = 1; w <= workers && from < count; ++w) {
+        const std::size_t goal = g.bytes.size() / workers * w;
+        std::size_t to = from + 1;
+        while (to < count && (w == workers || g.ends[to - 1] < goal)) ++to;
+        running.emplace_back([&g, from, to] {
+            for (std::size_t k = from; k < to; ++k) {
+                const std::size_t start = genome_start(g, k);
+                mask_in_place(g.bytes.data() + start, g.ends[k] - start);
+            }
+        });
+        from = to;
+    }
+    for (std::thread& t : running) t.join();
+}
+
+void mask_inputs(const run_options& opt, inputs& in) {
+    if (!opt.gapped.masking) return;
+    const int threads = opt.threads ? static_cast<int>(opt.threads) : available_cpus();
+    mask_genome(in.first, threads);
+    mask_genome(in.second, threads);
 }

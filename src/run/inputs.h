@@ -14,8 +14,14 @@ struct inputs {
     genome_file_info first_file, second_file;
 };
 
-// Reads both genome files named in opt.positional, each slice as asked.
+// Reads both genome files named in opt.positional, each slice as asked,
+// and masks them when opt says so (mask_inputs).
 error read_inputs(const run_options& opt, inputs& in);
+// Makes every sequence of g, in place, its masked copy (see
+// score/masking.h), on up to threads threads.
+void mask_genome(genome& g, int threads);
+// Masks both genomes of in when opt asks for masking.
+void mask_inputs(const run_options& opt, inputs& in);
 // Reads the genome file called name, slice part of it, as opt says, and
 // checks what it looks like.
 error read_input(const run_options& opt, const std::string& name, slice part, genome& g, genome_file_info& info);

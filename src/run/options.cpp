@@ -203,6 +203,14 @@ const option_def options[] = {
          opt.candidates_given = true;
          return whole(self, v, 1, most_top, opt.gapped.candidates);
      }},
+    {"--masking", nullptr, "M", comparing,
+     "with --gapped: tantan: mask low-complexity and tandem-repeat regions, whose\nletters then seed nothing and align at a third of their positive scores; none:\nno masking (the default)",
+     [](const option_def& self, const std::string& v, run_options& opt) {
+         if (v != "tantan" && v != "none") return fail(std::string(self.name) + " takes tantan or none, not '" + v + "'");
+         opt.masking_given = true;
+         opt.gapped.masking = v == "tantan";
+         return error{};
+     }},
     {"--gap-open", nullptr, "O", comparing, "with --gapped: what opening a gap costs (default " + std::to_string(default_gap_open) + ")",
      [](const option_def& self, const std::string& v, run_options& opt) {
          opt.gap_costs_given = true;
@@ -340,6 +348,9 @@ error parse_options(const std::vector<std::string>& args, run_options& opt) {
         return fail("--candidates has no effect without --gapped");
     if (opt.gapped.mode == gapped_mode::off && opt.gap_costs_given)
         return fail("--gap-open and --gap-extend have no effect without --gapped");
+    if (opt.gapped.mode == gapped_mode::off && opt.masking_given)
+        return fail("--masking has no effect without --gapped: the diagonal score is never masked");
+
     if (opt.gapped.mode == gapped_mode::candidates && opt.target_part.n > 1)
         return fail("--gapped takes each query's candidates from the whole second genome: it cannot be combined with "
                     "--target-part (--gapped=all can)");

@@ -31,7 +31,7 @@ struct run_options {
     bool merge = false, help = false, version = false, no_prune = false, any_letters = false;
     bool verbose = false;
     gapped_settings gapped;               // --gapped, --candidates, --gap-open, --gap-extend
-    bool candidates_given = false, gap_costs_given = false;
+    bool candidates_given = false, gap_costs_given = false, masking_given = false;
     bool any_option = false;              // whether any option was given
     std::string out;                      // -o FILE; empty: standard output
 };

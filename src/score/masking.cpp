@@ -104,3 +104,29 @@ std::vector<bool> repeat_mask(std::string_view s, const repeat_model& model) {
     for (std::size_t i = 0; i < p.size(); ++i) mask[i] = p[i] >= model.mask_threshold;
     return mask;
 }
+
+const byte_table& masked_byte_scores() {
+    static const auto table = [] {
+        auto t = std::make_unique<byte_table>();
+        const byte_table& plain = byte_scores();
+        for (int a = 0; a < 256; ++a)
+            for (int b = 0; b < 256; ++b) {
+                const auto ua = static_cast<unsigned char>(a), ub = static_cast<unsigned char>(b);
+                const std::int32_t v = plain[unmasked(ua)][unmasked(ub)];
+                (*t)[a][b] = is_masked(ua) || is_masked(ub) ? masked_score(v) : v;
+            }
+        return t;
+    }();
+    return *table;
+}
+
+void mask_in_place(char* s, std::size_t n, const repeat_model& model) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (is_masked(static_cast<unsigned char>(s[i]))) s[i] = '*';
+    const std::vector<bool> mask = repeat_mask(std::string_view(s, n), model);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const unsigned folded = b | 0x20u;
+        if (mask[i] && folded >= 'a' && folded <= 'z') s[i] = static_cast<char>(masked_letters + (folded - 'a'));
+    }
+}

@@ -7,8 +7,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
+
+#include "score/diagonal_score.h"
 
 // The scale of BLOSUM62's scores that its own entries imply: the lambda
 // for which exp(lambda * S) over the twenty amino acids is the matrix of
@@ -35,3 +38,33 @@ std::vector<double> repeat_probabilities(std::string_view s, const repeat_model&
 // Which positions of s are masked: those whose repeat probability is at
 // least the model's threshold.
 std::vector<bool> repeat_mask(std::string_view s, const repeat_model& model = {});
+
+// A masked copy of a sequence holds each masked letter as the byte
+// masked_letters plus the letter's place in the alphabet (case ignored),
+// 0x80..0x99; any byte of that range that the sequence held is '*', as
+// every byte that is not a letter, scoring 0 against everything and the
+// same to identity. So masked letters can be told apart by the scorers
+// that are told to, and lengths and positions stay as they were.
+constexpr unsigned char masked_letters = 0x80;
+inline bool is_masked(unsigned char b) { return b >= masked_letters && b < masked_letters + 26; }
+// The letter a byte of a masked copy stands for (upper case when masked).
+inline unsigned char unmasked(unsigned char b) {
+    return is_masked(b) ? static_cast<unsigned char>('A' + (b - masked_letters)) : b;
+}
+
+// Masked letters align at a reduced score: a pair of letters of which
+// either is masked scores a third of its BLOSUM62 score when that is
+// positive (rounded down), as ever when it is not. So a low-complexity
+// stretch adds little to an alignment, but neither breaks it nor pays for
+// being crossed.
+constexpr std::int32_t masked_score(std::int32_t s) { return s > 0 ? s / 3 : s; }
+
+// Scores of every pair of bytes of masked copies: letters as byte_scores
+// gives them, pairs with a masked letter reduced.
+const byte_table& masked_byte_scores();
+// The scores of a run: masked_byte_scores when its sequences are masked
+// copies, byte_scores otherwise.
+inline const byte_table& scores_of(bool masking) { return masking ? masked_byte_scores() : byte_scores(); }
+
+// Makes s, in place, its masked copy under model.
+void mask_in_place(char* s, std::size_t n, const repeat_model& model = {});

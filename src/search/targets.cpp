@@ -10,48 +10,59 @@ namespace {
 
 // For each byte, what a position row of it holds (see batch_view): its
 // score against a letter of each class, biased, score_bias against
-// other_class, 0 beyond. Profiles take their rows from it too.
+// other_class and the masked classes, 0 beyond. Profiles take their rows
+// from it too. With masking, the rows the gapped scorers read: scores of
+// masked copies, the masked classes' too.
 using position_row = std::array<std::uint8_t, batch_lanes>;
-const std::array<position_row, 256>& position_rows_of_bytes() {
-    static const std::array<position_row, 256> rows = [] {
-        std::array<position_row, 256> table{};
-        for (int b = 0; b < 256; ++b) {
-            for (int c = 0; c < 26; ++c)
-                table[b][c] = static_cast<std::uint8_t>(
-                    score_bias + byte_score(static_cast<unsigned char>(b), static_cast<unsigned char>('A' + c)));
-            table[b][other_class] = score_bias;
-        }
-        return table;
-    }();
-    return rows;
+using position_table = std::array<position_row, 256>;
+position_table make_position_rows(bool masking) {
+    position_table table{};
+    const byte_table& score = scores_of(masking);
+    for (int b = 0; b < 256; ++b) {
+        for (int c = 0; c < 26; ++c)
+            table[b][c] = static_cast<std::uint8_t>(score_bias + score[b]['A' + c]);
+        table[b][other_class] = score_bias;
+        for (int c = 0; c < 26; ++c)
+            table[b][masked_class_first + c] =
+                static_cast<std::uint8_t>(score_bias + (masking ? score[b][masked_letters + c] : 0));
+    }
+    return table;
+}
+const position_table& position_rows_of_bytes(bool masking = false) {
+    static const position_table plain = make_position_rows(false), masked = make_position_rows(true);
+    return masking ? masked : plain;
 }
 
 // Each byte's best score against any byte.
-const std::array<std::int32_t, 256>& best_scores_of_bytes() {
-    static const std::array<std::int32_t, 256> best = [] {
-        std::array<std::int32_t, 256> table{};
-        for (int a = 0; a < 256; ++a)
-            for (int c = 0; c < 256; ++c)
-                table[a] = std::max(table[a], byte_score(static_cast<unsigned char>(a), static_cast<unsigned char>(c)));
-        return table;
-    }();
-    return best;
+using best_table = std::array<std::int32_t, 256>;
+best_table make_best_scores(bool masking) {
+    best_table table{};
+    const byte_table& score = scores_of(masking);
+    for (int a = 0; a < 256; ++a)
+        for (int c = 0; c < 256; ++c) table[a] = std::max(table[a], score[a][c]);
+    return table;
+}
+const best_table& best_scores_of_bytes(bool masking = false) {
+    static const best_table plain = make_best_scores(false), masked = make_best_scores(true);
+    return masking ? masked : plain;
 }
 
-const std::array<std::uint8_t, 256>& classes_of_bytes() {
-    static const std::array<std::uint8_t, 256> classes = [] {
-        std::array<std::uint8_t, 256> table{};
-        for (int b = 0; b < 256; ++b) table[b] = letter_class(static_cast<unsigned char>(b));
-        return table;
-    }();
-    return classes;
+using class_table = std::array<std::uint8_t, 256>;
+class_table make_classes(bool masking) {
+    class_table table{};
+    for (int b = 0; b < 256; ++b) table[b] = letter_class(static_cast<unsigned char>(b), masking);
+    return table;
+}
+const class_table& classes_of_bytes(bool masking = false) {
+    static const class_table plain = make_classes(false), masked = make_classes(true);
+    return masking ? masked : plain;
 }
 
 }  // namespace
 
-std::int64_t best_total(std::string_view s) {
+std::int64_t best_total(std::string_view s, bool masking) {
     std::int64_t total = 0;
-    const auto& best = best_scores_of_bytes();
+    const auto& best = best_scores_of_bytes(masking);
     for (char c : s) total += best[static_cast<unsigned char>(c)];
     return total;
 }
@@ -81,12 +92,12 @@ const std::uint8_t* build_profile(std::string_view s, std::vector<std::uint8_t>&
     return prof.data() + profile_pad;
 }
 
-const std::uint8_t* build_position_rows(std::string_view s, std::vector<std::uint8_t>& rows) {
+const std::uint8_t* build_position_rows(std::string_view s, std::vector<std::uint8_t>& rows, bool masking) {
     const std::size_t count = static_cast<std::size_t>(batch_rows_before) + s.size() + batch_rows_after;
     std::uint8_t* all = aligned_bytes(rows, count * batch_lanes);
     std::memset(all, 0, count * batch_lanes);
     std::uint8_t* out = all + batch_rows_before * batch_lanes;
-    const auto& table = position_rows_of_bytes();
+    const auto& table = position_rows_of_bytes(masking);
     for (std::size_t p = 0; p < s.size(); ++p)
         std::memcpy(out + p * batch_lanes, table[static_cast<unsigned char>(s[p])].data(), batch_lanes);
     return out;
@@ -94,8 +105,9 @@ const std::uint8_t* build_position_rows(std::string_view s, std::vector<std::uin
 
 std::size_t column_rows(std::int64_t width) { return static_cast<std::size_t>(width) + batch_tile; }
 
-void build_target_columns(const std::string_view* targets, std::size_t count, std::int64_t width, std::uint8_t* out) {
-    const auto& classes = classes_of_bytes();
+void build_target_columns(const std::string_view* targets, std::size_t count, std::int64_t width, std::uint8_t* out,
+                          bool masking) {
+    const auto& classes = classes_of_bytes(masking);
     // Row by row, so that the writes run in order.
     for (std::size_t q = 0; q < static_cast<std::size_t>(width); ++q) {
         std::uint8_t* row = out + q * batch_lanes;
@@ -105,7 +117,7 @@ void build_target_columns(const std::string_view* targets, std::size_t count, st
     std::memset(out + width * batch_lanes, pad_class, batch_tile * batch_lanes);
 }
 
-target_set prepare_targets(const genome& g, const kernel_info& kernel) {
+target_set prepare_targets(const genome& g, const kernel_info& kernel, bool masking) {
     target_set ts;
     ts.g = &g;
     ts.kernel = &kernel;
@@ -117,7 +129,7 @@ target_set prepare_targets(const genome& g, const kernel_info& kernel) {
     });
     for (std::size_t k : ts.index) {
         ts.length.push_back(static_cast<std::int64_t>(genome_seq(g, k).size()));
-        ts.best.push_back(best_total(genome_seq(g, k)));
+        ts.best.push_back(best_total(genome_seq(g, k), masking));
     }
     if (kernel.family == kernel_family::batch) {
         // Batch b holds the targets b * 64 .. b * 64 + 63; its width is its
@@ -136,7 +148,7 @@ target_set prepare_targets(const genome& g, const kernel_info& kernel) {
             if (ts.length[last - 1] > batch_length_limit) continue;
             std::string_view targets[batch_lanes];
             for (std::size_t j = first; j < last; ++j) targets[j - first] = genome_seq(g, ts.index[j]);
-            build_target_columns(targets, last - first, ts.length[last - 1], ts.codes.data() + ts.start[b]);
+            build_target_columns(targets, last - first, ts.length[last - 1], ts.codes.data() + ts.start[b], masking);
         }
     } else if (kernel.family == kernel_family::profile) {
         ts.codes.reserve(g.bytes.size());

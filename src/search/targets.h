@@ -23,8 +23,9 @@
 constexpr std::int64_t batch_length_limit = std::int64_t{1} << 16;
 
 // The sum of the best scores of s's residues (each residue's best against
-// any byte).
-std::int64_t best_total(std::string_view s);
+// any byte). masking: s is a masked copy, scored as the gapped scorers
+// score masked copies (see score/masking.h).
+std::int64_t best_total(std::string_view s, bool masking = false);
 
 // The prefix sums of the best scores of s's residues (s.size() + 1 of
 // them), into best; nullptr for a query longer than profile_length_limit,
@@ -37,8 +38,10 @@ const std::int32_t* best_prefix_of(std::string_view s, std::vector<std::int32_t>
 const std::uint8_t* build_profile(std::string_view s, std::vector<std::uint8_t>& prof);
 
 // The position rows of s (see batch_view), 64-byte aligned, with their zero
-// rows around them, built in rows. Points at row 0.
-const std::uint8_t* build_position_rows(std::string_view s, std::vector<std::uint8_t>& rows);
+// rows around them, built in rows. Points at row 0. A masked letter's
+// class scores 0 in them, unless masking: then they hold the scores of
+// masked copies, for the local-alignment kernels.
+const std::uint8_t* build_position_rows(std::string_view s, std::vector<std::uint8_t>& rows, bool masking = false);
 
 // A 64-byte aligned place for bytes bytes in buf.
 std::uint8_t* aligned_bytes(std::vector<std::uint8_t>& buf, std::size_t bytes);
@@ -48,8 +51,10 @@ std::size_t column_rows(std::int64_t width);
 
 // The class columns (see batch_view) of count targets (at most
 // batch_lanes, none longer than width) side by side, lane j holding
-// targets[j], into column_rows(width) * batch_lanes bytes at out.
-void build_target_columns(const std::string_view* targets, std::size_t count, std::int64_t width, std::uint8_t* out);
+// targets[j], into column_rows(width) * batch_lanes bytes at out. masking:
+// masked letters take their own classes.
+void build_target_columns(const std::string_view* targets, std::size_t count, std::int64_t width, std::uint8_t* out,
+                          bool masking = false);
 
 // The second genome ordered by length, so that the sequences comparable
 // with a query form one run, laid out for one kernel: class codes back to
@@ -65,8 +70,10 @@ struct target_set {
     std::vector<std::uint8_t> codes;    // batch columns start 64-byte aligned within it
 };
 
-// Prepares g for kernel. g must outlive the result.
-target_set prepare_targets(const genome& g, const kernel_info& kernel);
+// Prepares g for kernel. g must outlive the result. masking: g's sequences
+// are masked copies, whose best scores and batch columns take the masked
+// letters as the gapped scorers do (a profile kernel's codes never do).
+target_set prepare_targets(const genome& g, const kernel_info& kernel, bool masking = false);
 
 // A group of targets, by their positions in ts: first .. first + lanes - 1.
 // When ts holds batch columns, a group is one batch, columns are its
