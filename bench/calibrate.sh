@@ -7,7 +7,8 @@
 # and 10, against the number expected (queries x (1 - exp(-E))), and the
 # hits at E <= 0.1 with --top 100 (-k 100) against queries x 0.1.
 #   bench/calibrate.sh [DATA_DIR] [-- PAIRHUNT_OPTION...]   (default: bench-data)
-# Options after -- go to every pairhunt run (say --masking none).
+# Options after -- go to every gapped pairhunt run (say --masking none).
+# PAIRHUNT=BIN runs that binary instead of building one.
 # Needs: scripts/install-deps --bench.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,9 +18,13 @@ if [ $# -gt 0 ] && [ "$1" != -- ]; then data=$1; shift; fi
 extra=("$@")
 command -v diamond >/dev/null || { echo "diamond is missing: scripts/install-deps --bench" >&2; exit 1; }
 bench/get-data.sh "$data"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j2 >/dev/null
-bin=$PWD/build/pairhunt
+if [ -n "${PAIRHUNT:-}" ]; then
+    bin=$(realpath "$PAIRHUNT")
+else
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build -j2 >/dev/null
+    bin=$PWD/build/pairhunt
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 queries=$data/QUERY.fasta
@@ -63,8 +68,8 @@ for decoy in reversed shuffled; do
     printf '  %-28s %12s %12s %12s %22s\n' expected "$(expected 1e-3)" "$(expected 0.1)" "$(expected 10)" \
         "$(awk -v q="$count" 'BEGIN { print q * 0.1 }')"
     for mode in ungapped --gapped --gapped=all; do
-        args=(--fasta --format blast6 --quiet "${extra[@]}")
-        [ "$mode" = ungapped ] || args+=("$mode")
+        args=(--fasta --format blast6 --quiet)
+        [ "$mode" = ungapped ] || args+=("$mode" "${extra[@]}")
         row=()
         for e in 1e-3 0.1 10; do
             "$bin" "$queries" "$db" 100 "${args[@]}" --evalue "$e" -o "$work/hits"

@@ -94,6 +94,9 @@ run_set() {  # run_set NAME QUERIES DB
         t=$(cpu "$bin" "$queries" "$db" "$mld" --gapped --candidates 50 --format blast6 --evalue any -o "$work/ph")
         row "pairhunt mld $mld --gapped --candidates 50" "$work/ph" "$t"
     done
+    # What masking costs (it is on by default).
+    t=$(cpu "$bin" "$queries" "$db" 100 --gapped --masking none --format blast6 --evalue any -o "$work/ph")
+    row "pairhunt mld 100 --gapped --masking none" "$work/ph" "$t"
     t=$(cpu "$bin" "$queries" "$db" 100 --gapped=all --format blast6 --evalue any -o "$work/ph")
     row "pairhunt mld 100 --gapped=all" "$work/ph" "$t"
     diamond makedb --in "$db" -d "$work/db" --quiet

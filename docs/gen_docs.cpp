@@ -109,6 +109,7 @@ std::string bash_completion() {
            "        --kernel) COMPREPLY=($(compgen -W '" + kernels + "' -- \"$cur\")); return ;;\n"
            "        --format) COMPREPLY=($(compgen -W '" + formats + "' -- \"$cur\")); return ;;\n"
            "        --masking) COMPREPLY=($(compgen -W 'tantan none' -- \"$cur\")); return ;;\n"
+           "        --comp-stats) COMPREPLY=($(compgen -W 'lambda none' -- \"$cur\")); return ;;\n"
            "        -o|--out) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
            "        " + value_options + ") return ;;\n"
            "    esac\n"

@@ -31,8 +31,8 @@ const std::pair<const char*, const char*> keywords[] = {
     {"--gapped=all", "gapped='all'"},    {"--subject-cover", "subject_cover"}, {"--any-letters", "any_letters=True"},
     {"--query-cover", "query_cover"},    {"--reciprocal", "reciprocal=True"}, {"--candidates", "candidates"},
     {"--gap-extend", "gap_extend"},      {"--min-score", "min_score"},        {"--gap-open", "gap_open"},
-    {"--columns", "columns"},            {"--threads", "threads"},            {"--masking", "masking"},
-    {"--evalue", "evalue"},
+    {"--comp-stats", "comp_stats"},      {"--columns", "columns"},            {"--threads", "threads"},
+    {"--masking", "masking"},            {"--evalue", "evalue"},
     {"--gapped", "gapped=True"},         {"--fasta", "fasta=True"},           {"--lines", "lines=True"},
     {"--top", "top"},                    {"--id", "id"},
 };
@@ -144,7 +144,8 @@ std::vector<std::string> option_words(int mld, std::size_t top, const py::object
                                       const py::object& gap_open, const py::object& gap_extend, const py::object& columns,
                                       const py::object& identity, const py::object& query_cover,
                                       const py::object& subject_cover, bool any_letters, bool lines,
-                                      const py::object& candidates, const py::object& masking) {
+                                      const py::object& candidates, const py::object& masking,
+                                      const py::object& comp_stats) {
     std::vector<std::string> words = {"first", "second", std::to_string(mld), "--format", "tsv", "--top", std::to_string(top)};
     if (evalue.is_none()) {
         words.insert(words.end(), {"--evalue", "any"});
@@ -172,6 +173,7 @@ std::vector<std::string> option_words(int mld, std::size_t top, const py::object
     pass_through(words, "--subject-cover", subject_cover);
     pass_through(words, "--candidates", candidates);
     pass_through(words, "--masking", masking);
+    pass_through(words, "--comp-stats", comp_stats);
     if (any_letters) words.push_back("--any-letters");
     if (lines) words.push_back("--lines");
     return words;
@@ -181,11 +183,12 @@ py::array search(const py::object& first, const py::object& second, int mld, std
                  const py::object& min_score, bool reciprocal, int threads, bool fasta, const py::object& gapped,
                  const py::object& gap_open, const py::object& gap_extend, const py::object& columns,
                  const py::object& identity, const py::object& query_cover, const py::object& subject_cover,
-                 bool any_letters, bool lines, const py::object& candidates, const py::object& masking) {
+                 bool any_letters, bool lines, const py::object& candidates, const py::object& masking,
+                 const py::object& comp_stats) {
     run_options opt;
     if (error e = parse_options(option_words(mld, top, evalue, min_score, reciprocal, threads, fasta, gapped, gap_open,
                                              gap_extend, columns, identity, query_cover, subject_cover, any_letters,
-                                             lines, candidates, masking),
+                                             lines, candidates, masking, comp_stats),
                                 opt))
         raise(e);
     genome_arg a = genome_from(first, "first"), b = genome_from(second, "second");
@@ -272,6 +275,7 @@ PYBIND11_MODULE(pairhunt, m) {
           py::arg("gap_extend") = py::none(), py::arg("columns") = py::none(), py::arg("id") = py::none(),
           py::arg("query_cover") = py::none(), py::arg("subject_cover") = py::none(), py::arg("any_letters") = false,
           py::arg("lines") = false, py::arg("candidates") = py::none(), py::arg("masking") = py::none(),
+          py::arg("comp_stats") = py::none(),
           R"(Each sequence of first against every sequence of second, as `pairhunt --format tsv` would report them.
 
 first, second: a genome file's name (read one sequence per line, or as FASTA with fasta=True; gzip too), or
@@ -285,7 +289,9 @@ columns: the columns, a list of names (or one comma-separated str) as the comman
 id, query_cover, subject_cover: only hits of at least that percent identity, or cover of the query or target.
 any_letters: compare sequences that look like nucleotides too. lines: read each line of a file as a sequence.
 candidates: with gapped=True, the targets by a shared segment aligned per query (10).
-masking: with gapped, 'tantan' to mask low-complexity and tandem-repeat regions, 'none' (the default) not to.
+masking: with gapped, 'tantan' (the default) to mask low-complexity and tandem-repeat regions, 'none' not to.
+comp_stats: with gapped, 'lambda' for bits and E-values at the scale of each pair's compositions, 'none' (the
+default) for the standard scale.
 
 Returns a NumPy structured array with the tsv's columns (or those of columns): query, target, score,
 query_length, target_length, diagonal, overlap, identity, bits, evalue; with gapped: query, target, score,

@@ -3,7 +3,8 @@
 # renders the page without a warning and it names every option --help
 # lists, each format on a line of its own; completion offers every option,
 # the kernel names after --kernel, the formats after --format, the
-# maskings after --masking and all after --gapped=. Needs man (man-db).
+# maskings after --masking, lambda after --comp-stats and all after
+# --gapped=. Needs man (man-db).
 #   tests/docs_check.sh PAIRHUNT_BINARY BUILD_DIR
 set -euo pipefail
 bin=$1
@@ -45,4 +46,5 @@ done
 [ "$(complete_words pairhunt --format "t")" = tsv ] || { echo "completion does not offer tsv"; exit 1; }
 [ "$(complete_words pairhunt --gapped = "")" = all ] || { echo "completion does not offer all after --gapped="; exit 1; }
 [ "$(complete_words pairhunt --gapped --masking "t")" = tantan ] || { echo "completion does not offer tantan"; exit 1; }
+[ "$(complete_words pairhunt --gapped --comp-stats "l")" = lambda ] || { echo "completion does not offer lambda"; exit 1; }
 echo "man renders the page with every option; completion offers every option, kernel and format"

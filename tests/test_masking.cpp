@@ -1,4 +1,5 @@
-// The tandem-repeat model against Debian's tantan (tantan -p -f 1, its
+// Masking and composition-adjusted statistics. The tandem-repeat model
+// against Debian's tantan (tantan -p -f 1, its
 // repeat probabilities) on real proteins and on sequences made to be
 // hard: the probabilities within 0.01 of each other (tantan prints three
 // significant digits), and so the same positions masked but where tantan's
@@ -12,9 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "gapped/alignment.h"
 #include "helpers.h"
+#include "kernels/kernel.h"
 #include "score/blosum62.h"
+#include "score/composition.h"
 #include "score/masking.h"
+#include "score/stats.h"
 
 namespace {
 
@@ -171,19 +176,75 @@ TEST(Masking, MaskedCopyAndItsScores) {
     }
     for (std::size_t i = flank.size(); i < flank.size() + 30; ++i) EXPECT_TRUE(is_masked(copy[i])) << i;
     for (std::size_t i = 0; i < 10; ++i) EXPECT_FALSE(is_masked(copy[i])) << i;
-    // Scores: a pair with a masked letter takes a third of a positive
+    // Scores: a masked letter searches as the letter it stands for; toward
+    // significance a pair with a masked letter counts a third of a positive
     // BLOSUM62 score, rounded down, and the whole of a negative one.
-    const byte_table& masked = masked_byte_scores();
+    const byte_table& search = masked_copy_scores();
+    const byte_table& counted = reduced_scores();
     for (int a = 0; a < 26; ++a)
         for (int b = 0; b < 26; ++b) {
             const int v = blosum62[a][b];
             const int reduced = v > 0 ? v / 3 : v;
             const auto la = static_cast<unsigned char>('A' + a), lb = static_cast<unsigned char>('a' + b);
             const auto ma = static_cast<unsigned char>(masked_letters + a), mb = static_cast<unsigned char>(masked_letters + b);
-            ASSERT_EQ(masked[la][lb], v);
-            ASSERT_EQ(masked[ma][lb], reduced);
-            ASSERT_EQ(masked[la][mb], reduced);
-            ASSERT_EQ(masked[ma][mb], reduced);
-            ASSERT_EQ(masked['*'][mb], 0);
+            for (const auto& [x, y] : {std::pair{la, lb}, std::pair{ma, lb}, std::pair{la, mb}, std::pair{ma, mb}}) {
+                ASSERT_EQ(search[x][y], v);
+                ASSERT_EQ(counted[x][y], x == la && y == lb ? v : reduced);
+            }
+            ASSERT_EQ(counted['*'][mb], 0);
         }
+}
+
+// The reduced score of an alignment of masked copies: its masked pairs
+// count a third of their positive scores.
+TEST(Masking, AlignmentsCountMaskedPairsReduced) {
+    const std::string plain = "MKTAYIAKQRQISFVKSHFSRQ";
+    std::string masked = plain;
+    for (std::size_t i = 5; i < 12; ++i) masked[i] = static_cast<char>(masked_letters + (plain[i] - 'A'));
+    std::int64_t full = 0, reduced = 0;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        const int v = blosum62[plain[i] - 'A'][plain[i] - 'A'];
+        full += v;
+        reduced += i >= 5 && i < 12 ? v / 3 : v;
+    }
+    for (const kernel_info* level : runnable_kernels()) {
+        SCOPED_TRACE(level->name);
+        const gapped_alignment a = align_gapped(masked, plain, gap_costs{}, *level, default_traceback_cells, true);
+        EXPECT_EQ(a.score, full);
+        EXPECT_EQ(a.reduced_score, reduced);
+        EXPECT_EQ(a.identical, static_cast<std::int64_t>(plain.size()));
+        const gapped_alignment b = align_gapped(plain, plain, gap_costs{}, *level);
+        EXPECT_EQ(b.reduced_score, b.score);
+    }
+}
+
+// Composition-adjusted statistics: the standard background keeps its
+// scale; a composition rich in a few letters lowers it, to the root that
+// bisection finds; a pair with a non-negative expected score counts for
+// nothing.
+TEST(Composition, ScaleSolvesTheCompositionsEquation) {
+    composition standard{};
+    for (std::size_t k = 0; k < 20; ++k) standard[k] = background_frequencies[k];
+    EXPECT_NEAR(composition_scale(standard, standard), 1.0, 2e-3);
+    const std::string protein = "MKTAYIAKQRQISFVKSHFSRQLEERLGLIEVQAPILSRVGDGTQDNLSGAEKAVQVKVKALPDAQF";
+    const composition rich = composition_of(std::string(25, 'Q') + protein);
+    const composition plain = composition_of(protein);
+    const double scale = composition_scale(rich, rich);
+    EXPECT_GT(scale, 0.0);
+    EXPECT_LT(scale, 0.8);
+    double lo = 1e-6, hi = 5;  // f(lo) < 0 < f(hi) for a negative expected score
+    auto f = [&](double lambda) {
+        double sum = 0;
+        for (std::size_t i = 0; i < 20; ++i)
+            for (std::size_t j = 0; j < 20; ++j)
+                sum += rich[i] * rich[j] *
+                       std::exp(lambda * blosum62[background_letters[i] - 'A'][background_letters[j] - 'A']);
+        return sum - 1;
+    };
+    for (int step = 0; step < 200; ++step) (f((lo + hi) / 2) < 0 ? lo : hi) = (lo + hi) / 2;
+    EXPECT_NEAR(scale, lo / ungapped_blosum62.lambda, 1e-6);
+    EXPECT_GT(composition_scale(plain, standard), scale);
+    EXPECT_EQ(composition_scale(composition_of(std::string(1000, 'W')), composition_of(std::string(1000, 'W'))), 0.0);
+    EXPECT_EQ(composition_adjusted(100, 0.5), 50);
+    EXPECT_EQ(composition_adjusted(101, 0.5), 51);  // to the nearest, halves away from 0
 }

@@ -134,16 +134,16 @@ TEST(Output, GappedColumnsOnSmallFixtures) {
         std::vector<std::string> args;
         std::string out;
     } cases[] = {
-        {{"q", "t", "100", "--gapped", "--masking", "none", "--format", "tsv", "--header"},
+        {{"q", "t", "100", "--gapped", "--masking", "none", "--comp-stats", "none", "--format", "tsv", "--header"},
          "query\ttarget\tscore\tquery_length\ttarget_length\tquery_start\tquery_end\ttarget_start\ttarget_end\tlength\t"
          "identity\tmismatches\tgap_opens\tbits\tevalue\n"
          "w10\tw5p2w5\t97\t10\t12\t1\t10\t1\t12\t12\t83.3\t0\t1\t42.0\t2.78e-11\n"},
-        {{"q", "t", "100", "--gapped=all", "--masking", "none", "--format", "blast6"},
+        {{"q", "t", "100", "--gapped=all", "--masking", "none", "--comp-stats", "none", "--format", "blast6"},
          "w10\tw5p2w5\t83.333\t12\t0\t1\t1\t10\t1\t12\t2.78e-11\t42.0\n"},
-        {{"q2", "t2", "100", "--gapped", "--format", "blast6", "--evalue", "any"},
+        {{"q2", "t2", "100", "--gapped", "--masking", "none", "--comp-stats", "none", "--format", "blast6", "--evalue", "any"},
          "a\tb\t100.000\t4\t0\t0\t5\t8\t3\t6\t1.31e-03\t16.2\n"},
         // 1.31e-03 misses the default cut-off of 1e-3.
-        {{"q2", "t2", "100", "--gapped", "--format", "blast6"}, ""},
+        {{"q2", "t2", "100", "--gapped", "--masking", "none", "--comp-stats", "none", "--format", "blast6"}, ""},
         // The default report gives the gapped score.
         {{"q", "t", "100", "--gapped"}, "0\t0\t97\r\n[End]\r\n"},
         // A gap that costs 30 to open no longer pays: the best diagonal.
@@ -165,11 +165,11 @@ TEST(Output, GappedColumnsOnSmallFixtures) {
     // K 0.024; one gap of two, 110 - 12); other costs take those of 11 and
     // 1, and say so.
     const cli_result published =
-        run_cli(dir.path(), {"q", "t", "100", "--gapped", "--masking", "none", "--gap-open", "10", "--format", "tsv"});
+        run_cli(dir.path(), {"q", "t", "100", "--gapped", "--masking", "none", "--comp-stats", "none", "--gap-open", "10", "--format", "tsv"});
     EXPECT_EQ(published.out, "w10\tw5p2w5\t98\t10\t12\t1\t10\t1\t12\t12\t83.3\t0\t1\t39.7\t1.31e-10\n");
     EXPECT_EQ(published.err, "");
     const cli_result other =
-        run_cli(dir.path(), {"q", "t", "100", "--gapped", "--masking", "none", "--gap-open", "5", "--format", "tsv"});
+        run_cli(dir.path(), {"q", "t", "100", "--gapped", "--masking", "none", "--comp-stats", "none", "--gap-open", "5", "--format", "tsv"});
     EXPECT_EQ(other.out, "w10\tw5p2w5\t103\t10\t12\t1\t10\t1\t12\t12\t83.3\t0\t1\t44.3\t5.60e-12\n");
     EXPECT_EQ(other.err,
               "pairhunt: warning: no statistics are published for gap costs 5 and 1; bit scores and E-values take those "
@@ -207,7 +207,8 @@ TEST(Output, GappedHitsAtHighGapCostsAndEmptyAlignments) {
         for (const auto& c : cases) {
             std::vector<std::string> args = c.args;
             args.insert(args.begin() + 3, mode);
-            if (args.size() > 5) args.insert(args.begin() + 4, {"--masking", "none"});  // runs of one letter
+            // Runs of one letter: the standard statistics.
+            if (args.size() > 5) args.insert(args.begin() + 4, {"--masking", "none", "--comp-stats", "none"});
             const cli_result r = run_cli(dir.path(), args);
             EXPECT_EQ(r.out, c.out) << mode << " " << c.args[0] << " " << c.args[1] << " " << c.args.back();
             EXPECT_EQ(r.status, 0) << r.err;
@@ -627,16 +628,68 @@ TEST(Output, MaskingKeepsLowComplexityFromMakingHits) {
     write_file(dir / "homolog", ">homolog\n" + homolog + "\n");
     for (const char* mode : {"--gapped", "--gapped=all"}) {
         SCOPED_TRACE(mode);
-        const cli_result unmasked = run_cli(dir.path(), {"q", "decoy", "100", mode, "--format", "tsv"});
+        const cli_result unmasked =
+            run_cli(dir.path(), {"q", "decoy", "100", mode, "--masking", "none", "--comp-stats", "none", "--format", "tsv"});
         EXPECT_NE(unmasked.out.find("q\tdecoy\t"), std::string::npos) << unmasked.out;
-        const cli_result masked = run_cli(dir.path(), {"q", "decoy", "100", mode, "--masking", "tantan", "--format", "tsv"});
+        const cli_result masked =
+            run_cli(dir.path(), {"q", "decoy", "100", mode, "--masking", "tantan", "--comp-stats", "none", "--format", "tsv"});
         EXPECT_EQ(masked.out, "");
         EXPECT_EQ(masked.status, 0) << masked.err;
-        const cli_result kept = run_cli(dir.path(), {"q", "homolog", "100", mode, "--masking", "tantan", "--format", "tsv"});
+        const cli_result kept =
+            run_cli(dir.path(), {"q", "homolog", "100", mode, "--masking", "tantan", "--comp-stats", "none", "--format", "tsv"});
         EXPECT_NE(kept.out.find("q\thomolog\t"), std::string::npos) << kept.out;
     }
     expect_refused(dir.path(), {"q", "decoy", "100", "--masking", "tantan", "--format", "tsv"},
                    "pairhunt: --masking has no effect without --gapped: the diagonal score is never masked\r\n");
     expect_refused(dir.path(), {"q", "decoy", "100", "--gapped", "--masking", "seg"},
                    "pairhunt: --masking takes tantan or none, not 'seg'\r\n");
+}
+
+// --comp-stats lambda: two unrelated proteins of the same few charged
+// letters score high, and are no hit at the scale of their compositions;
+// the score column is the same either way, and a homolog of a protein of
+// ordinary composition stays one. Without it (the default), the standard
+// scale. Refused where it would do nothing.
+TEST(Output, CompositionStatisticsKeepBiasedPairsFromMakingHits) {
+    const scratch_dir dir;
+    std::mt19937 rng(7);
+    auto charged = [&](std::size_t n) {
+        std::string s;
+        for (std::size_t p = 0; p < n; ++p) s += "KEDR"[rng() % 4];
+        return s;
+    };
+    const std::string q = random_protein(rng, 200);
+    std::string homolog = q;
+    for (std::size_t p = 0; p < homolog.size(); p += 3) homolog[p] = "ACDEFGHIKLMNPQRSTVWY"[rng() % 20];
+    write_file(dir / "biased", ">biased\n" + charged(150) + "\n");
+    write_file(dir / "other", ">other\n" + charged(150) + "\n");
+    write_file(dir / "q", ">q\n" + q + "\n");
+    write_file(dir / "homolog", ">homolog\n" + homolog + "\n");
+    for (const char* mode : {"--gapped", "--gapped=all"}) {
+        SCOPED_TRACE(mode);
+        auto run = [&](const char* first, const char* second, std::vector<std::string> more) {
+            std::vector<std::string> args = {first, second, "100", mode, "--masking", "none", "--format", "tsv"};
+            args.insert(args.end(), more.begin(), more.end());
+            const cli_result r = run_cli(dir.path(), args);
+            EXPECT_EQ(r.status, 0) << r.err;
+            return r.out;
+        };
+        const std::string plain = run("biased", "other", {});
+        EXPECT_NE(plain.find("biased\tother\t"), std::string::npos) << plain;
+        EXPECT_EQ(run("biased", "other", {"--comp-stats", "none"}), plain);
+        EXPECT_EQ(run("biased", "other", {"--comp-stats", "lambda"}), "");
+        // The same score, a larger E-value.
+        const std::string any_plain = run("biased", "other", {"--evalue", "any", "--columns", "score,evalue"});
+        const std::string any_scaled =
+            run("biased", "other", {"--evalue", "any", "--comp-stats", "lambda", "--columns", "score,evalue"});
+        ASSERT_NE(any_scaled, "");
+        EXPECT_EQ(any_plain.substr(0, any_plain.find('\t')), any_scaled.substr(0, any_scaled.find('\t')));
+        EXPECT_GT(std::stod(any_scaled.substr(any_scaled.find('\t') + 1)),
+                  std::stod(any_plain.substr(any_plain.find('\t') + 1)));
+        EXPECT_NE(run("q", "homolog", {"--comp-stats", "lambda"}).find("q\thomolog\t"), std::string::npos);
+    }
+    expect_refused(dir.path(), {"q", "homolog", "100", "--comp-stats", "lambda", "--format", "tsv"},
+                   "pairhunt: --comp-stats has no effect without --gapped\r\n");
+    expect_refused(dir.path(), {"q", "homolog", "100", "--gapped", "--comp-stats", "full"},
+                   "pairhunt: --comp-stats takes lambda or none, not 'full'\r\n");
 }

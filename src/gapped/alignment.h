@@ -15,7 +15,7 @@
 
 // The plain scorer every other gapped scorer is held to: Gotoh's
 // recurrences, one cell at a time, in 64 bits.
-// masking: s and t are masked copies (see score/masking.h), scored so.
+// masking: s and t are masked copies (see score/masking.h).
 std::int64_t gotoh_score(std::string_view s, std::string_view t, const gap_costs& costs, bool masking = false);
 
 // One optimal local alignment of s against t: the first best cell in the
@@ -31,6 +31,9 @@ struct gapped_alignment {
     std::int64_t mismatches = 0;  // aligned pairs that are not
     std::int64_t positives = 0;   // aligned pairs that score above 0
     std::int64_t gap_opens = 0;   // runs of gap positions
+    // The score with the pairs that hold a masked letter counted as
+    // reduced_scores counts them (masked copies); the score otherwise.
+    std::int64_t reduced_score = 0;
 };
 // The alignment's choices are kept up to traceback_cells at a time (4 Mi
 // by default: two proteins of 2,047 residues at once); a longer pair's
@@ -40,7 +43,7 @@ struct gapped_alignment {
 // 1.5. Every block size gives the same alignment.
 constexpr std::size_t default_traceback_cells = std::size_t{1} << 22;
 // Its passes over the matrix are those of the instruction-set level given.
-// masking: s and t are masked copies, scored so; identity and positives
-// count the letters they stand for.
+// masking: s and t are masked copies; identity and positives count the
+// letters they stand for, and reduced_score the masked pairs reduced.
 gapped_alignment align_gapped(std::string_view s, std::string_view t, const gap_costs& costs, const kernel_info& level,
                               std::size_t traceback_cells = default_traceback_cells, bool masking = false);

@@ -33,8 +33,8 @@ struct gapped_settings {
     std::size_t candidates = default_candidates;  // targets by a shared segment aligned per query
     gap_costs costs;
     // Both genomes are masked copies (see score/masking.h): masked letters
-    // hold no word and align at a reduced score. A query that takes its
-    // best by the diagonal score besides reads them as 0 there.
+    // hold no word and align as the letters they stand for. A query that
+    // takes its best by the diagonal score besides reads them as 0 there.
     bool masking = false;
 };
 

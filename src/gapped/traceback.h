@@ -14,13 +14,17 @@
 // The alignment that ends at cell (best_i, best_j) of score best: the walk
 // back from it over the choices choice_at(i, j) gives, in the state of the
 // path being taken.
-// With masking, s and t are masked copies, and identity and positives
-// count the letters they stand for.
+// With masking, s and t are masked copies: identity and positives count
+// the letters they stand for, and the reduced score the masked pairs as
+// reduced_scores counts them.
 template <typename Choices>
 gapped_alignment walk_back(std::string_view s, std::string_view t, std::int64_t best, std::size_t best_i,
                            std::size_t best_j, Choices choice_at, bool masking = false) {
     gapped_alignment out;
     out.score = best;
+    const byte_table& full = scores_of(masking);
+    const byte_table& reduced = masking ? reduced_scores() : full;
+    std::int64_t reduced_by = 0;
     out.s_end = static_cast<std::int64_t>(best_i);
     out.t_end = static_cast<std::int64_t>(best_j);
     enum { in_cell, in_row_gap, in_column_gap } state = in_cell;
@@ -40,6 +44,7 @@ gapped_alignment walk_back(std::string_view s, std::string_view t, std::int64_t 
             }
             ++out.length;
             auto a = static_cast<unsigned char>(s[i - 1]), b = static_cast<unsigned char>(t[j - 1]);
+            reduced_by += full[a][b] - reduced[a][b];
             if (masking) a = unmasked(a), b = unmasked(b);
             (same_letter(a, b) ? out.identical : out.mismatches) += 1;
             out.positives += byte_score(a, b) > 0;
@@ -55,6 +60,7 @@ gapped_alignment walk_back(std::string_view s, std::string_view t, std::int64_t 
             (row_gap ? j : i) -= 1;
         }
     }
+    out.reduced_score = best - reduced_by;
     out.s_begin = static_cast<std::int64_t>(i);
     out.t_begin = static_cast<std::int64_t>(j);
     return out;

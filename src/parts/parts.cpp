@@ -89,6 +89,9 @@ const field fields[] = {
     {"masking", false, [](const part_provenance& p) { return p.masking; },
      [](std::string_view v, part_provenance& p) { return p.masking = v, v == "none" || v == "tantan"; },
      [](const part_provenance& p) { return p.masking != "none"; }},
+    {"comp-stats", false, [](const part_provenance& p) { return p.comp_stats; },
+     [](std::string_view v, part_provenance& p) { return p.comp_stats = v, v == "none" || v == "lambda"; },
+     [](const part_provenance& p) { return p.comp_stats != "none"; }},
 };
 
 }  // namespace

@@ -54,9 +54,9 @@ struct part_provenance {
     // The columns and filters as given ("-": the format's, none). Written
     // only when given.
     std::string columns = "-", filters = "-";
-    // The masking of a gapped run ("none" or "tantan"). Written only when
-    // not none.
-    std::string masking = "none";
+    // The masking and the statistics of a gapped run ("none", or "tantan"
+    // and "lambda"). Written only when not none.
+    std::string masking = "none", comp_stats = "none";
 };
 
 // An input file's size and content hash, as the provenance names it.

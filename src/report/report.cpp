@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "score/composition.h"
 #include "score/diagonal_score.h"
 #include "score/stats.h"
 
@@ -69,11 +70,16 @@ hit_columns columns_of(const report_context& c, std::size_t h, const best_match&
     out.score = hit.score;
     out.query_length = static_cast<std::int64_t>(s.size());
     out.target_length = static_cast<std::int64_t>(t.size());
+    // The score the statistics take: the hit's, but with masked pairs
+    // reduced and the pair's composition counted when the run says so.
+    std::int64_t counted = hit.score;
     if (c.gapped) {
         const gapped_alignment a = align_gapped(s, t, c.costs, *c.level, default_traceback_cells, c.masking);
         out.query_begin = a.s_begin, out.query_end = a.s_end, out.target_begin = a.t_begin, out.target_end = a.t_end;
         out.length = a.length, out.identical = a.identical, out.mismatches = a.mismatches, out.gap_opens = a.gap_opens;
         out.positives = a.positives;
+        if (c.masking) counted = a.reduced_score;
+        if (c.comp_stats) counted = composition_adjusted(counted, composition_scale(composition_of(s), composition_of(t)));
     } else {
         // On diagonal d, t[q] lies against s[q + d]: the overlap runs over s
         // from max(d, 0) to min(n, d + m) - 1.
@@ -87,8 +93,8 @@ hit_columns columns_of(const report_context& c, std::size_t h, const best_match&
         out.positives = d.positives;
     }
     out.identity = out.length ? 100.0 * static_cast<double>(out.identical) / static_cast<double>(out.length) : 0.0;
-    out.bits = bit_score(hit.score, stats);
-    out.log_evalue = log_e_value(hit.score, out.query_length, c.second_residues, stats);
+    out.bits = bit_score(counted, stats);
+    out.log_evalue = log_e_value(counted, out.query_length, c.second_residues, stats);
     return out;
 }
 

@@ -52,6 +52,7 @@ struct report_context {
     gap_costs costs;                // with gapped: the gap costs
     const kernel_info* level = nullptr;  // with gapped: the level whose passes align the hits
     bool masking = false;           // with gapped: the genomes are masked copies (see score/masking.h)
+    bool comp_stats = false;        // with gapped: composition-adjusted statistics (see score/composition.h)
 };
 // The statistics a context's scores take.
 inline const karlin_params& statistics_of(const report_context& c) {

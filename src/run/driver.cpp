@@ -80,6 +80,7 @@ std::string provenance(const run_options& opt, std::int32_t mld, const inputs& i
         p.gap_open = opt.gapped.costs.open;
         p.gap_extend = opt.gapped.costs.extend;
         p.masking = opt.gapped.masking ? "tantan" : "none";
+        p.comp_stats = opt.comp_stats ? "lambda" : "none";
     }
     if (!opt.columns.empty()) {
         p.columns.clear();

@@ -204,11 +204,19 @@ const option_def options[] = {
          return whole(self, v, 1, most_top, opt.gapped.candidates);
      }},
     {"--masking", nullptr, "M", comparing,
-     "with --gapped: tantan: mask low-complexity and tandem-repeat regions, whose\nletters then seed nothing and align at a third of their positive scores; none:\nno masking (the default)",
+     "with --gapped: tantan: mask low-complexity and tandem-repeat regions, whose\nletters then seed nothing and count a third of their positive scores toward\nbit scores and E-values (the default in tsv and blast6); none: no masking",
      [](const option_def& self, const std::string& v, run_options& opt) {
          if (v != "tantan" && v != "none") return fail(std::string(self.name) + " takes tantan or none, not '" + v + "'");
          opt.masking_given = true;
          opt.gapped.masking = v == "tantan";
+         return error{};
+     }},
+    {"--comp-stats", nullptr, "C", comparing,
+     "with --gapped: lambda: bit scores and E-values at the scale of each pair's\namino-acid compositions; none: at the standard one (the default)",
+     [](const option_def& self, const std::string& v, run_options& opt) {
+         if (v != "lambda" && v != "none") return fail(std::string(self.name) + " takes lambda or none, not '" + v + "'");
+         opt.comp_stats_given = true;
+         opt.comp_stats = v == "lambda";
          return error{};
      }},
     {"--gap-open", nullptr, "O", comparing, "with --gapped: what opening a gap costs (default " + std::to_string(default_gap_open) + ")",
@@ -350,6 +358,12 @@ error parse_options(const std::vector<std::string>& args, run_options& opt) {
         return fail("--gap-open and --gap-extend have no effect without --gapped");
     if (opt.gapped.mode == gapped_mode::off && opt.masking_given)
         return fail("--masking has no effect without --gapped: the diagonal score is never masked");
+    if (opt.gapped.mode == gapped_mode::off && opt.comp_stats_given)
+        return fail("--comp-stats has no effect without --gapped");
+    // Gapped tabular hits are masked unless told otherwise. The default
+    // report prints scores only, and keeps them as they were.
+    if (!opt.masking_given)
+        opt.gapped.masking = opt.gapped.mode != gapped_mode::off && opt.format != report_format::report;
 
     if (opt.gapped.mode == gapped_mode::candidates && opt.target_part.n > 1)
         return fail("--gapped takes each query's candidates from the whole second genome: it cannot be combined with "

@@ -30,8 +30,9 @@ struct run_options {
     bool fasta = false, lines = false, header = false, reciprocal = false, quiet = false;
     bool merge = false, help = false, version = false, no_prune = false, any_letters = false;
     bool verbose = false;
-    gapped_settings gapped;               // --gapped, --candidates, --gap-open, --gap-extend
-    bool candidates_given = false, gap_costs_given = false, masking_given = false;
+    gapped_settings gapped;               // --gapped, --candidates, --gap-open, --gap-extend, --masking
+    bool comp_stats = false;              // --comp-stats lambda
+    bool candidates_given = false, gap_costs_given = false, masking_given = false, comp_stats_given = false;
     bool any_option = false;              // whether any option was given
     std::string out;                      // -o FILE; empty: standard output
 };

@@ -12,7 +12,7 @@ stage stage_for(const genome& first, const genome& second, std::int32_t mld, con
 
 report_context context_of(const run_options& opt, const inputs& in, const kernel_info& level) {
     return {in.first,        in.second, parse_mld(opt.positional[2]), in.second_file.residues, opt.gapped.mode != gapped_mode::off,
-            opt.gapped.costs, &level,    opt.gapped.masking};
+            opt.gapped.costs, &level,    opt.gapped.masking, opt.comp_stats};
 }
 
 error run_comparison(const run_options& opt, const inputs& in, const kernel_info& level, const report_context& context,
@@ -34,9 +34,14 @@ error run_comparison(const run_options& opt, const inputs& in, const kernel_info
         std::vector<bool> shown;
         for (const best_match& b : hits) {
             if (!passes(context, h, b, opt.cut)) continue;
+            hit_columns row = columns_of(context, h, b);
+            // Masked pairs and compositions can only lower what a hit's
+            // statistics count: a hit that passes on them passed above too,
+            // and one that does not is left out as the filters leave one
+            // out, its place held.
             passing.push_back(b);
-            rows.push_back(columns_of(context, h, b));
-            shown.push_back(passes_filters(opt.cut, rows.back()));
+            shown.push_back(row.log_evalue <= opt.cut.log_max_evalue && passes_filters(opt.cut, row));
+            rows.push_back(std::move(row));
         }
         return sink.make(h, passing, rows, shown);
     };

@@ -105,18 +105,29 @@ std::vector<bool> repeat_mask(std::string_view s, const repeat_model& model) {
     return mask;
 }
 
-const byte_table& masked_byte_scores() {
-    static const auto table = [] {
-        auto t = std::make_unique<byte_table>();
-        const byte_table& plain = byte_scores();
-        for (int a = 0; a < 256; ++a)
-            for (int b = 0; b < 256; ++b) {
-                const auto ua = static_cast<unsigned char>(a), ub = static_cast<unsigned char>(b);
-                const std::int32_t v = plain[unmasked(ua)][unmasked(ub)];
-                (*t)[a][b] = is_masked(ua) || is_masked(ub) ? masked_score(v) : v;
-            }
-        return t;
-    }();
+namespace {
+
+std::unique_ptr<byte_table> masked_table(bool reduced) {
+    auto t = std::make_unique<byte_table>();
+    const byte_table& plain = byte_scores();
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b) {
+            const auto ua = static_cast<unsigned char>(a), ub = static_cast<unsigned char>(b);
+            const std::int32_t v = plain[unmasked(ua)][unmasked(ub)];
+            (*t)[a][b] = reduced && (is_masked(ua) || is_masked(ub)) ? masked_score(v) : v;
+        }
+    return t;
+}
+
+}  // namespace
+
+const byte_table& masked_copy_scores() {
+    static const std::unique_ptr<byte_table> table = masked_table(false);
+    return *table;
+}
+
+const byte_table& reduced_scores() {
+    static const std::unique_ptr<byte_table> table = masked_table(true);
     return *table;
 }
 

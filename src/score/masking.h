@@ -52,19 +52,24 @@ inline unsigned char unmasked(unsigned char b) {
     return is_masked(b) ? static_cast<unsigned char>('A' + (b - masked_letters)) : b;
 }
 
-// Masked letters align at a reduced score: a pair of letters of which
-// either is masked scores a third of its BLOSUM62 score when that is
-// positive (rounded down), as ever when it is not. So a low-complexity
-// stretch adds little to an alignment, but neither breaks it nor pays for
-// being crossed.
+// Masked letters align as the letters they stand for: a search ranks by
+// the scores of the letters, so that the best hit is the one plain
+// Smith-Waterman finds. What a masked letter gives an alignment's
+// statistics is reduced: a pair of letters of which either is masked
+// counts a third of its BLOSUM62 score when that is positive (rounded
+// down), as ever when it is not, so that a low-complexity stretch adds
+// little to a hit's significance.
 constexpr std::int32_t masked_score(std::int32_t s) { return s > 0 ? s / 3 : s; }
 
-// Scores of every pair of bytes of masked copies: letters as byte_scores
-// gives them, pairs with a masked letter reduced.
-const byte_table& masked_byte_scores();
-// The scores of a run: masked_byte_scores when its sequences are masked
-// copies, byte_scores otherwise.
-inline const byte_table& scores_of(bool masking) { return masking ? masked_byte_scores() : byte_scores(); }
+// Scores of every pair of bytes of masked copies: masked letters as the
+// letters they stand for, every other byte as byte_scores gives it.
+const byte_table& masked_copy_scores();
+// The same with pairs that hold a masked letter reduced (masked_score):
+// what an alignment of masked copies counts toward its significance.
+const byte_table& reduced_scores();
+// The scores a search of a run takes: masked_copy_scores when its
+// sequences are masked copies, byte_scores otherwise.
+inline const byte_table& scores_of(bool masking) { return masking ? masked_copy_scores() : byte_scores(); }
 
 // Makes s, in place, its masked copy under model.
 void mask_in_place(char* s, std::size_t n, const repeat_model& model = {});

@@ -79,7 +79,8 @@ def same_as_cli_by_name(rows, lines, header):
     (("--gapped", "--top", 2, "--evalue", "any"), {"gapped": True, "top": 2, "evalue": None}),
     (("--gapped=all", "--gap-open", 10, "--gap-extend", 2), {"gapped": "all", "gap_open": 10, "gap_extend": 2}),
     (("--gapped", "--reciprocal"), {"gapped": True, "reciprocal": True}),
-    (("--gapped", "--masking", "tantan", "--evalue", "any"), {"gapped": True, "masking": "tantan", "evalue": None}),
+    (("--gapped", "--masking", "none", "--evalue", "any"), {"gapped": True, "masking": "none", "evalue": None}),
+    (("--gapped=all", "--comp-stats", "none", "--top", 3), {"gapped": "all", "comp_stats": "none", "top": 3}),
 ])
 def test_gapped_search_gives_the_command_lines_tsv(args, kwargs):
     out = subprocess.run([BIN, A, B, "30", *map(str, args), "--format", "tsv", "--header"], check=True,
@@ -142,6 +143,7 @@ def test_failures_raise_with_the_command_lines_messages(tmp_path):
         (TypeError, "a sequence must be str, bytes, or a record with .id and .seq", lambda: pairhunt.search([1], ["A"], 20)),
         (ValueError, "gapped takes True, False or 'all', not 'some'", lambda: pairhunt.search(A, B, 20, gapped="some")),
         (ValueError, "masking has no effect without gapped=True", lambda: pairhunt.search(A, B, 20, masking="tantan")),
+        (ValueError, "comp_stats has no effect without gapped=True", lambda: pairhunt.search(A, B, 20, comp_stats="none")),
         (OSError, f"'{tmp_path / 'bad.gz'}': corrupt or truncated gzip data",
          lambda: pairhunt.search(str(tmp_path / "bad.gz"), A, 20)),
     ]
