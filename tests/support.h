@@ -16,6 +16,7 @@
 #include "io/genome.h"
 #include "score/hits.h"
 #include "kernels/kernel.h"
+#include "score/masking.h"
 
 // n random bytes from alphabet (every byte value when it is empty).
 inline std::string random_protein(std::mt19937& rng, std::size_t n,
@@ -86,3 +87,7 @@ void best_segments_plain(const genome& g, std::string_view query, std::int32_t m
 // The top hits of a query whose score against target k is scores[k]: a
 // stable sort, by score alone, of a scan in index order.
 std::vector<best_match> brute_top(const std::vector<std::int64_t>& scores, std::size_t top);
+
+// The plain forward-backward of the tandem-repeat model that
+// repeat_probabilities is held to.
+std::vector<double> repeat_probabilities_plain(std::string_view s, const repeat_model& model = {});

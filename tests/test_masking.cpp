@@ -6,6 +6,7 @@
 // probability lies within 0.01 of the threshold.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -114,6 +115,51 @@ TEST(Masking, AgreesWithTantanOnMadeSequences) {
         {"two letters", "WW"},
     };
     expect_as_tantan(made);
+}
+
+// The forward-backward of the classes and their small table against the
+// plain one over the bytes: random proteins, runs of the highest- and
+// lowest-scoring letters, X, every byte value, lower case, lengths about
+// the longest period, and models whose periods reach past the sequence.
+TEST(Masking, EqualsThePlainForwardBackward) {
+    std::mt19937 rng(11);
+    std::vector<std::string> cases = {"", "W", "WW", std::string(120, 'W'), std::string(75, 'X'), "WCWCWCWCxxWCWC"};
+    std::string every;
+    for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+    cases.push_back(every);
+    cases.push_back(every + every + every);
+    for (std::size_t n : {1, 2, 49, 50, 51, 63, 64, 65, 100, 333}) cases.push_back(random_protein(rng, n));
+    for (int k = 0; k < 20; ++k) {
+        std::string s = random_protein(rng, 40 + rng() % 300);
+        // A tandem repeat of a random unit, in lower case half the time.
+        const std::string unit = random_protein(rng, 1 + rng() % 12);
+        std::string repeat;
+        while (repeat.size() < 60) repeat += unit;
+        if (k % 2) {
+            for (char& c : repeat) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        s.insert(rng() % s.size(), repeat);
+        // A few bytes of anything.
+        for (int j = 0; j < 3; ++j) s[rng() % s.size()] = static_cast<char>(rng() % 256);
+        cases.push_back(s);
+    }
+    repeat_model longest_period;
+    longest_period.max_period = 400;
+    repeat_model shortest;
+    shortest.max_period = 1;
+    for (const repeat_model& model : {repeat_model{}, longest_period, shortest}) {
+        for (const std::string& s : cases) {
+            SCOPED_TRACE(s.size());
+            const std::vector<double> fast = repeat_probabilities(s, model), plain = repeat_probabilities_plain(s, model);
+            ASSERT_EQ(fast.size(), plain.size());
+            for (std::size_t i = 0; i < s.size(); ++i) {
+                ASSERT_NEAR(fast[i], plain[i], 1e-12) << "position " << i;
+                if (std::abs(plain[i] - model.mask_threshold) > 1e-9) {
+                    ASSERT_EQ(fast[i] >= model.mask_threshold, plain[i] >= model.mask_threshold) << "position " << i;
+                }
+            }
+        }
+    }
 }
 
 TEST(Masking, TheImpliedScaleMakesTheInverseSumToOne) {

@@ -6,24 +6,61 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "score/diagonal_score.h"
 
 namespace {
 
-// exp(lambda * score) of every pair of bytes, X scoring -1.
-const std::array<std::array<double, 256>, 256>& copy_ratios() {
+// Bytes fold to 27 classes: the letters A..Z whatever their case, and
+// every other byte, which scores 0 against everything.
+constexpr int byte_classes = 27;
+constexpr int class_stride = 32;
+
+std::uint8_t class_of(unsigned char b) {
+    if (b >= 'a' && b <= 'z') return static_cast<std::uint8_t>(b - 'a');
+    if (b >= 'A' && b <= 'Z') return static_cast<std::uint8_t>(b - 'A');
+    return byte_classes - 1;
+}
+
+// exp(lambda * score) of every pair of classes, X scoring -1: 8 KB, so
+// that the 2 x max_period reads a position makes stay in the first-level
+// cache. Symmetric, as BLOSUM62 is.
+const std::array<double, class_stride * class_stride>& copy_ratios() {
     static const auto table = [] {
-        auto t = std::make_unique<std::array<std::array<double, 256>, 256>>();
+        std::array<double, class_stride * class_stride> t{};
         const byte_table& score = byte_scores();
-        auto unknown = [](int b) { return b == 'X' || b == 'x'; };
-        for (int a = 0; a < 256; ++a)
-            for (int b = 0; b < 256; ++b)
-                (*t)[a][b] = std::exp(blosum62_implied_lambda * (unknown(a) || unknown(b) ? -1 : score[a][b]));
+        auto byte_of = [](int c) { return c < byte_classes - 1 ? 'A' + c : 0; };
+        for (int a = 0; a < byte_classes; ++a)
+            for (int b = 0; b < byte_classes; ++b) {
+                const int x = byte_of(a), y = byte_of(b);
+                const bool unknown = x == 'X' || y == 'X';
+                t[static_cast<std::size_t>(a * class_stride + b)] =
+                    std::exp(blosum62_implied_lambda * (unknown ? -1 : score[x][y]));
+            }
         return t;
     }();
-    return *table;
+    return table;
+}
+
+// Sums in four running parts, so that no addition waits on the one before.
+double sum_of(const double* x, std::size_t n) {
+    double part[4] = {0, 0, 0, 0};
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (std::size_t k = 0; k < 4; ++k) part[k] += x[i + k];
+    for (; i < n; ++i) part[0] += x[i];
+    return (part[0] + part[1]) + (part[2] + part[3]);
+}
+
+double dot(const double* x, const double* y, std::size_t n) {
+    double part[4] = {0, 0, 0, 0};
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (std::size_t k = 0; k < 4; ++k) part[k] += x[i + k] * y[i + k];
+    for (; i < n; ++i) part[0] += x[i] * y[i];
+    return (part[0] + part[1]) + (part[2] + part[3]);
 }
 
 }  // namespace
@@ -33,40 +70,49 @@ std::vector<double> repeat_probabilities(std::string_view s, const repeat_model&
     std::vector<double> posterior(n, 0.0);
     if (n == 0) return posterior;
     const int w = std::max(1, model.max_period);
+    const auto wu = static_cast<std::size_t>(w);
     const auto& ratio = copy_ratios();
-    auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    std::vector<std::uint8_t> classes(n);
+    for (std::size_t i = 0; i < n; ++i) classes[i] = class_of(static_cast<unsigned char>(s[i]));
+    // The row of ratios against the letter at t; its entry for the letter
+    // p before is the copy's emission in the repeat state of period p.
+    auto row_at = [&](std::size_t t) { return ratio.data() + classes[t] * class_stride; };
     // Each period's share of the repeats that start: geometric in the period.
-    std::vector<double> begin(static_cast<std::size_t>(w));
+    std::vector<double> begin(wu);
     double total = 0;
-    for (int p = 0; p < w; ++p) total += begin[static_cast<std::size_t>(p)] = std::pow(model.decay, p);
+    for (std::size_t p = 0; p < wu; ++p) total += begin[p] = std::pow(model.decay, static_cast<double>(p));
     for (double& b : begin) b *= model.start / total;
     const double stay = 1 - model.end, background_stay = 1 - model.start;
 
     // Forward: background then the repeat states of periods 1..w, for each
     // position, scaled to sum to 1; scale[t] the factor position t took.
-    const std::size_t states = static_cast<std::size_t>(w) + 1;
-    std::vector<double> forward(n * states), scale(n);
-    double previous_background = 1;  // before the first position: the background
-    for (std::size_t t = 0; t < n; ++t) {
+    // Position t has no repeat state of a period beyond t.
+    const std::size_t states = wu + 1;
+    std::vector<double> forward(n * states), scale(n), emitted(wu);
+    {
+        double* f = forward.data();
+        f[0] = background_stay;  // from the background before the sequence
+        for (std::size_t k = 1; k < states; ++k) f[k] = 0;
+        scale[0] = f[0];
+        f[0] /= scale[0];
+    }
+    for (std::size_t t = 1; t < n; ++t) {
         double* f = &forward[t * states];
-        const double* before = t ? &forward[(t - 1) * states] : nullptr;
-        double in_repeats = 0;
-        if (before)
-            for (int p = 1; p <= w; ++p) in_repeats += before[p];
-        const double background = t ? before[0] : previous_background;
-        f[0] = background * background_stay + in_repeats * model.end;
-        double sum = f[0];
-        for (int p = 1; p <= w; ++p) {
-            if (static_cast<std::size_t>(p) > t) {
-                f[p] = 0;
-                continue;
-            }
-            const double from = background * begin[static_cast<std::size_t>(p - 1)] + (before ? before[p] * stay : 0);
-            f[p] = from * ratio[at(t - static_cast<std::size_t>(p))][at(t)];
-            sum += f[p];
-        }
+        const double* before = f - states;
+        const double* row = row_at(t);
+        const std::uint8_t* letters = classes.data() + t;
+        const double background = before[0];
+        f[0] = background * background_stay + sum_of(before + 1, wu) * model.end;
+        const std::size_t reach = std::min(wu, t);
+        // The emissions first, so that the loop after them runs in vectors.
+        for (std::size_t p = 1; p <= reach; ++p) emitted[p - 1] = row[*(letters - p)];
+        for (std::size_t p = 1; p <= reach; ++p)
+            f[p] = (background * begin[p - 1] + before[p] * stay) * emitted[p - 1];
+        for (std::size_t p = reach + 1; p <= wu; ++p) f[p] = 0;
+        const double sum = f[0] + sum_of(f + 1, wu);
         scale[t] = sum;
-        for (std::size_t k = 0; k < states; ++k) f[k] /= sum;
+        const double inverse = 1 / sum;
+        for (std::size_t k = 0; k < states; ++k) f[k] *= inverse;
     }
 
     // Backward, scaled by the same factors; the posterior of each repeat
@@ -77,23 +123,21 @@ std::vector<double> repeat_probabilities(std::string_view s, const repeat_model&
     back[0] = 1;
     for (std::size_t t = n; t-- > 0;) {
         const double* f = &forward[t * states];
-        double repeat = 0, all = f[0] * back[0];
-        for (int p = 1; p <= w; ++p) {
-            repeat += f[p] * back[static_cast<std::size_t>(p)];
-            all += f[p] * back[static_cast<std::size_t>(p)];
-        }
+        const double repeat = dot(f + 1, back.data() + 1, wu), all = f[0] * back[0] + repeat;
         posterior[t] = all > 0 ? repeat / all : 0;
         if (t == 0) break;
         // What position t holds from each state of position t - 1.
-        double from_background = back[0] * background_stay;
-        for (int p = 1; p <= w; ++p) {
-            const auto pu = static_cast<std::size_t>(p);
-            const double emitted = pu <= t ? ratio[at(t - pu)][at(t)] * back[pu] : 0;
-            from_background += begin[pu - 1] * emitted;
-            next[pu] = back[0] * model.end + stay * emitted;
-        }
-        next[0] = from_background;
-        for (std::size_t k = 0; k < states; ++k) back[k] = next[k] / scale[t];
+        const double* row = row_at(t);
+        const std::uint8_t* letters = classes.data() + t;
+        const std::size_t reach = std::min(wu, t);
+        const double to_background = back[0] * model.end;
+        for (std::size_t p = 1; p <= reach; ++p) emitted[p - 1] = row[*(letters - p)];
+        for (std::size_t p = 0; p < reach; ++p) emitted[p] *= back[p + 1];
+        for (std::size_t p = 1; p <= reach; ++p) next[p] = to_background + stay * emitted[p - 1];
+        for (std::size_t p = reach + 1; p <= wu; ++p) next[p] = to_background;
+        next[0] = back[0] * background_stay + dot(begin.data(), emitted.data(), reach);
+        const double inverse = 1 / scale[t];
+        for (std::size_t k = 0; k < states; ++k) back[k] = next[k] * inverse;
     }
     return posterior;
 }
