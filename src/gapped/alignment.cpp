@@ -55,15 +55,10 @@ using class_table = std::array<std::int32_t, class_row * class_row>;
 class_table make_class_scores(bool masking) {
     class_table t{};
     const byte_table& score = scores_of(masking);
-    // A representative byte of each class that holds scores.
-    auto byte_of = [&](int c) -> int {
-        if (c < other_class) return 'A' + c;
-        if (masking && c >= masked_class_first && c < masked_class_first + 26) return masked_letters + (c - masked_class_first);
-        return -1;
-    };
     for (int a = 0; a < class_row; ++a)
         for (int b = 0; b < class_row; ++b)
-            if (byte_of(a) >= 0 && byte_of(b) >= 0) t[static_cast<std::size_t>(a * class_row + b)] = score[byte_of(a)][byte_of(b)];
+            if (byte_of_class(a) >= 0 && byte_of_class(b) >= 0)
+                t[static_cast<std::size_t>(a * class_row + b)] = score[byte_of_class(a)][byte_of_class(b)];
     return t;
 }
 const class_table& class_scores(bool masking) {

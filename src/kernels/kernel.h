@@ -15,16 +15,6 @@
 #include "score/bounds.h"
 #include "score/masking.h"
 
-// Letters A..Z (either case) are classes 0..25; every other byte is
-// other_class, which scores 0 against everything.
-constexpr int other_class = 26;
-constexpr int letter_classes = 27;
-// The class of byte b.
-inline std::uint8_t letter_class(unsigned char b) {
-    if (b >= 'A' && b <= 'Z') return static_cast<std::uint8_t>(b - 'A');
-    if (b >= 'a' && b <= 'z') return static_cast<std::uint8_t>(b - 'a');
-    return other_class;
-}
 // In masked copies (see score/masking.h), masked letters are classes of
 // their own, masked_class_first + their place in the alphabet (32..57),
 // which only the gapped scorers' rows and tables tell apart: position rows
@@ -35,6 +25,14 @@ constexpr int masked_class_first = 32;
 inline std::uint8_t letter_class(unsigned char b, bool masking) {
     if (masking && is_masked(b)) return static_cast<std::uint8_t>(masked_class_first + (b - masked_letters));
     return letter_class(b);
+}
+// A byte of class c, masked classes included (the bytes a class holds all
+// score alike), or -1 for a number that is no class.
+inline int byte_of_class(int c) {
+    if (c < other_class) return 'A' + c;
+    if (c == other_class) return 0;
+    if (c >= masked_class_first && c < masked_class_first + 26) return masked_letters + (c - masked_class_first);
+    return -1;
 }
 
 // Kernels sum scores plus this bias, so that every summand is 0 or more

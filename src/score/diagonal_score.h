@@ -24,6 +24,17 @@ std::int32_t byte_score(unsigned char a, unsigned char b);
 using byte_table = std::array<std::array<std::int32_t, 256>, 256>;
 const byte_table& byte_scores();
 
+// Letters A..Z (either case) are classes 0..25; every other byte is
+// other_class, which scores 0 against everything.
+constexpr int other_class = 26;
+constexpr int letter_classes = 27;
+// The class of byte b.
+inline std::uint8_t letter_class(unsigned char b) {
+    if (b >= 'A' && b <= 'Z') return static_cast<std::uint8_t>(b - 'A');
+    if (b >= 'a' && b <= 'z') return static_cast<std::uint8_t>(b - 'a');
+    return other_class;
+}
+
 // Whether bytes a and b are the same letter, case ignored: what identity
 // counts.
 inline bool same_letter(unsigned char a, unsigned char b) {

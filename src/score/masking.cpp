@@ -13,16 +13,8 @@
 
 namespace {
 
-// Bytes fold to 27 classes: the letters A..Z whatever their case, and
-// every other byte, which scores 0 against everything.
-constexpr int byte_classes = 27;
+// Classes (letter_class) to a row of the copy ratios.
 constexpr int class_stride = 32;
-
-std::uint8_t class_of(unsigned char b) {
-    if (b >= 'a' && b <= 'z') return static_cast<std::uint8_t>(b - 'a');
-    if (b >= 'A' && b <= 'Z') return static_cast<std::uint8_t>(b - 'A');
-    return byte_classes - 1;
-}
 
 // exp(lambda * score) of every pair of classes, X scoring -1: 8 KB, so
 // that the 2 x max_period reads a position makes stay in the first-level
@@ -31,9 +23,9 @@ const std::array<double, class_stride * class_stride>& copy_ratios() {
     static const auto table = [] {
         std::array<double, class_stride * class_stride> t{};
         const byte_table& score = byte_scores();
-        auto byte_of = [](int c) { return c < byte_classes - 1 ? 'A' + c : 0; };
-        for (int a = 0; a < byte_classes; ++a)
-            for (int b = 0; b < byte_classes; ++b) {
+        auto byte_of = [](int c) { return c < other_class ? 'A' + c : 0; };
+        for (int a = 0; a < letter_classes; ++a)
+            for (int b = 0; b < letter_classes; ++b) {
                 const int x = byte_of(a), y = byte_of(b);
                 const bool unknown = x == 'X' || y == 'X';
                 t[static_cast<std::size_t>(a * class_stride + b)] =
@@ -73,7 +65,7 @@ std::vector<double> repeat_probabilities(std::string_view s, const repeat_model&
     const auto wu = static_cast<std::size_t>(w);
     const auto& ratio = copy_ratios();
     std::vector<std::uint8_t> classes(n);
-    for (std::size_t i = 0; i < n; ++i) classes[i] = class_of(static_cast<unsigned char>(s[i]));
+    for (std::size_t i = 0; i < n; ++i) classes[i] = letter_class(static_cast<unsigned char>(s[i]));
     // The row of ratios against the letter at t; its entry for the letter
     // p before is the copy's emission in the repeat state of period p.
     auto row_at = [&](std::size_t t) { return ratio.data() + classes[t] * class_stride; };

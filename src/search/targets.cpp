@@ -18,14 +18,9 @@ using position_table = std::array<position_row, 256>;
 position_table make_position_rows(bool masking) {
     position_table table{};
     const byte_table& score = scores_of(masking);
-    for (int b = 0; b < 256; ++b) {
-        for (int c = 0; c < 26; ++c)
-            table[b][c] = static_cast<std::uint8_t>(score_bias + score[b]['A' + c]);
-        table[b][other_class] = score_bias;
-        for (int c = 0; c < 26; ++c)
-            table[b][masked_class_first + c] =
-                static_cast<std::uint8_t>(score_bias + (masking ? score[b][masked_letters + c] : 0));
-    }
+    for (int b = 0; b < 256; ++b)
+        for (int c = 0; c < masked_class_first + 26; ++c)
+            if (byte_of_class(c) >= 0) table[b][c] = static_cast<std::uint8_t>(score_bias + score[b][byte_of_class(c)]);
     return table;
 }
 const position_table& position_rows_of_bytes(bool masking = false) {
