@@ -18,13 +18,7 @@ if [ $# -gt 0 ] && [ "$1" != -- ]; then data=$1; shift; fi
 extra=("$@")
 command -v diamond >/dev/null || { echo "diamond is missing: scripts/install-deps --bench" >&2; exit 1; }
 bench/get-data.sh "$data"
-if [ -n "${PAIRHUNT:-}" ]; then
-    bin=$(realpath "$PAIRHUNT")
-else
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build build -j2 >/dev/null
-    bin=$PWD/build/pairhunt
-fi
+bin=$(bench/build.sh)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 queries=$data/QUERY.fasta

@@ -17,9 +17,7 @@ args=("$@")
 [ ${#args[@]} -gt 0 ] || args=(--gapped)
 command -v diamond >/dev/null || { echo "diamond is missing: scripts/install-deps --bench" >&2; exit 1; }
 bench/get-data.sh "$data"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j2 >/dev/null
-bin=$PWD/build/pairhunt
+bin=$(bench/build.sh)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cpus=$(nproc)

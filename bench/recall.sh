@@ -25,9 +25,7 @@ for tool in ssearch36 diamond; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/install-deps --bench" >&2; exit 1; }
 done
 bench/get-data.sh "$data"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j2 >/dev/null
-bin=$PWD/build/pairhunt
+bin=$(bench/build.sh)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 keep=$data/recall

@@ -26,9 +26,7 @@ mlds=("$@")
 
 bench/get-data.sh "$data"
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPAIRHUNT_BENCH=ON >/dev/null
-cmake --build build -j2 >/dev/null
-bin=build/pairhunt
+bin=$(bench/build.sh -DPAIRHUNT_BENCH=ON)
 q=$data/QUERY.fasta
 db=$data/DB.fasta
 out=$(mktemp -d)
