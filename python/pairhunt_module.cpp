@@ -117,6 +117,7 @@ genome_file_info info_of(const genome& g) {
     genome_file_info info;
     info.sequences = genome_size(g);
     info.residues = g.bytes.size();
+    for (std::size_t i = 0; i < genome_size(g); ++i) ++info.lengths[genome_seq(g, i).size()];
     count_letters(g.bytes, info);
     return info;
 }

@@ -6,7 +6,10 @@
 #include <limits>
 #include <memory>
 
+#include "score/blosum62.h"
 #include "score/diagonal_score.h"
+#include "score/diagonal_stats.h"
+#include "score/stats.h"
 #include "diagonal/diagonal_stage.h"
 #include "gapped/seeds.h"
 #include "gapped/traceback.h"
@@ -311,4 +314,53 @@ std::vector<double> repeat_probabilities_plain(std::string_view s, const repeat_
         for (std::size_t k = 0; k < states; ++k) back[k] = next[k] / scale[t];
     }
     return posterior;
+}
+
+sum_laws sum_laws_plain(const composition& p, const composition& q, std::int64_t longest) {
+    // One pair's law over the standard letters, by score.
+    std::map<std::int64_t, double> step;
+    for (std::size_t i = 0; i < 20; ++i)
+        for (std::size_t j = 0; j < 20; ++j)
+            step[blosum62[background_letters[i] - 'A'][background_letters[j] - 'A']] += p[i] * q[j];
+    sum_laws out{step.begin()->first, {{1.0}}};
+    const std::int64_t most = step.rbegin()->first, least = out.least_step;
+    for (std::int64_t k = 1; k <= longest; ++k) {
+        const std::vector<double>& before = out.chances.back();
+        std::vector<double> now(static_cast<std::size_t>(k * (most - least) + 1), 0.0);
+        for (std::size_t at = 0; at < before.size(); ++at)
+            for (const auto& [v, w] : step) now[at + static_cast<std::size_t>(v - least)] += before[at] * w;
+        out.chances.push_back(std::move(now));
+    }
+    return out;
+}
+
+double sum_laws::log_tail(std::int64_t overlap, std::int64_t threshold) const {
+    const std::vector<double>& law = chances.at(static_cast<std::size_t>(overlap));
+    double sum = 0;
+    for (std::int64_t at = std::max<std::int64_t>(threshold - overlap * least_step, 0);
+         at < static_cast<std::int64_t>(law.size()); ++at)
+        sum += law[static_cast<std::size_t>(at)];
+    return std::log(std::min(sum, 1.0));
+}
+
+double log_expected_chance_hits_plain(const composition& p, const composition& q, std::int64_t n,
+                                      const std::map<std::uint64_t, std::uint64_t>& lengths, std::int64_t score,
+                                      std::int32_t mld) {
+    std::int64_t longest = n;
+    double all = 0, expected = 0;
+    for (const auto& [m, count] : lengths)
+        longest = std::max(longest, static_cast<std::int64_t>(m)), all += static_cast<double>(count);
+    const sum_laws laws = sum_laws_plain(p, q, longest);
+    for (const auto& [length, count] : lengths) {
+        const auto m = static_cast<std::int64_t>(length);
+        if (!comparable_lengths(n, m, mld)) continue;
+        double chance = 0;  // of the pair: the sum of its diagonals'
+        const diag_range r = admitted_diagonals_mld(n, m, mld);
+        for (std::int64_t d = r.lo; d <= r.hi; ++d) {
+            const std::int64_t overlap = std::min(n, d + m) - std::max<std::int64_t>(d, 0);
+            chance += std::exp(laws.log_tail(overlap, score + overhang_penalty * overhang(d, n - m)));
+        }
+        expected += static_cast<double>(count) * std::min(chance, 1.0);
+    }
+    return std::min(std::log(all), std::log(expected * diagonal_e_scale));
 }

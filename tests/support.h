@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "io/genome.h"
 #include "score/hits.h"
 #include "kernels/kernel.h"
+#include "score/composition.h"
 #include "score/masking.h"
 
 // n random bytes from alphabet (every byte value when it is empty).
@@ -91,3 +93,20 @@ std::vector<best_match> brute_top(const std::vector<std::int64_t>& scores, std::
 // The plain forward-backward of the tandem-repeat model that
 // repeat_probabilities is held to.
 std::vector<double> repeat_probabilities_plain(std::string_view s, const repeat_model& model = {});
+
+// The exact law of a sum of letter-pair scores drawn from compositions p
+// and q, by convolution: chances[k][v - least] of overlap k summing to v,
+// for k = 0..longest.
+struct sum_laws {
+    std::int64_t least_step;                  // the least score of one pair
+    std::vector<std::vector<double>> chances;  // [overlap][sum - overlap * least_step]
+    // ln P(sum of overlap pairs >= threshold); -infinity when 0.
+    double log_tail(std::int64_t overlap, std::int64_t threshold) const;
+};
+sum_laws sum_laws_plain(const composition& p, const composition& q, std::int64_t longest);
+
+// The plain form of log_expected_chance_hits: every length, every admitted
+// diagonal, each diagonal's exact chance.
+double log_expected_chance_hits_plain(const composition& p, const composition& q, std::int64_t n,
+                                      const std::map<std::uint64_t, std::uint64_t>& lengths, std::int64_t score,
+                                      std::int32_t mld);

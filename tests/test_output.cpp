@@ -27,7 +27,8 @@ namespace {
 TEST(Output, TsvAndBlast6ColumnsOnSmallFixtures) {
     const scratch_dir dir;
     // Line mode: an id comes from the header directly above a line. The
-    // second genome holds 9 residues, which E-values count.
+    // second genome holds three sequences, of lengths 4, 4 and 1, which
+    // E-values count.
     write_file(dir / "q", ">q1 first query\nACDW\n\nAA\n>\nacdw\n");
     write_file(dir / "t", ">t0\nACDF\n>t1 x\nACDW\nA\n");
     const struct {
@@ -36,27 +37,27 @@ TEST(Output, TsvAndBlast6ColumnsOnSmallFixtures) {
     } cases[] = {
         {{"q", "t", "50", "--format", "tsv", "--header", "--evalue", "any"},
          "query\ttarget\tscore\tquery_length\ttarget_length\tdiagonal\toverlap\tidentity\tbits\tevalue\n"
-         "q1\tt1\t30\t4\t4\t0\t4\t100.0\t16.6\t3.51e-04\n"
+         "q1\tt1\t30\t4\t4\t0\t4\t100.0\t21.6\t9.61e-07\n"
          // AA against A: diagonals 0 and 1 both score 0; the first is reported.
-         "1\t2\t0\t2\t1\t0\t1\t100.0\t2.9\t2.41e+00\n"
-         "2\tt1\t30\t4\t4\t0\t4\t100.0\t16.6\t3.51e-04\n"},
+         "1\t2\t0\t2\t1\t0\t1\t100.0\t5.1\t8.53e-02\n"
+         "2\tt1\t30\t4\t4\t0\t4\t100.0\t21.6\t9.61e-07\n"},
         {{"q", "t", "50", "--format=tsv", "--top", "2", "--evalue=inf"},
-         "q1\tt1\t30\t4\t4\t0\t4\t100.0\t16.6\t3.51e-04\n"
-         "q1\tt0\t20\t4\t4\t0\t4\t75.0\t12.1\t8.41e-03\n"
-         "1\t2\t0\t2\t1\t0\t1\t100.0\t2.9\t2.41e+00\n"
-         "1\tt0\t-4\t2\t4\t0\t2\t50.0\t1.1\t8.59e+00\n"
-         "2\tt1\t30\t4\t4\t0\t4\t100.0\t16.6\t3.51e-04\n"
-         "2\tt0\t20\t4\t4\t0\t4\t75.0\t12.1\t8.41e-03\n"},
+         "q1\tt1\t30\t4\t4\t0\t4\t100.0\t21.6\t9.61e-07\n"
+         "q1\tt0\t20\t4\t4\t0\t4\t75.0\t15.4\t6.88e-05\n"
+         "1\t2\t0\t2\t1\t0\t1\t100.0\t5.1\t8.53e-02\n"
+         "1\tt0\t-4\t2\t4\t0\t2\t50.0\t2.0\t7.47e-01\n"
+         "2\tt1\t30\t4\t4\t0\t4\t100.0\t21.6\t9.61e-07\n"
+         "2\tt0\t20\t4\t4\t0\t4\t75.0\t15.4\t6.88e-05\n"},
         // A query with no comparable target is left out.
         {{"q", "t", "0", "--format", "tsv", "--evalue", "ANY"},
-         "q1\tt1\t30\t4\t4\t0\t4\t100.0\t16.6\t3.51e-04\n2\tt1\t30\t4\t4\t0\t4\t100.0\t16.6\t3.51e-04\n"},
+         "q1\tt1\t30\t4\t4\t0\t4\t100.0\t21.6\t9.56e-07\n2\tt1\t30\t4\t4\t0\t4\t100.0\t21.6\t9.56e-07\n"},
         {{"q", "t", "50", "--format", "blast6", "--top", "2", "--evalue", "any"},
-         "q1\tt1\t100.000\t4\t0\t0\t1\t4\t1\t4\t3.51e-04\t16.6\n"
-         "q1\tt0\t75.000\t4\t1\t0\t1\t4\t1\t4\t8.41e-03\t12.1\n"
-         "1\t2\t100.000\t1\t0\t0\t1\t1\t1\t1\t2.41e+00\t2.9\n"
-         "1\tt0\t50.000\t2\t1\t0\t1\t2\t1\t2\t8.59e+00\t1.1\n"
-         "2\tt1\t100.000\t4\t0\t0\t1\t4\t1\t4\t3.51e-04\t16.6\n"
-         "2\tt0\t75.000\t4\t1\t0\t1\t4\t1\t4\t8.41e-03\t12.1\n"},
+         "q1\tt1\t100.000\t4\t0\t0\t1\t4\t1\t4\t9.61e-07\t21.6\n"
+         "q1\tt0\t75.000\t4\t1\t0\t1\t4\t1\t4\t6.88e-05\t15.4\n"
+         "1\t2\t100.000\t1\t0\t0\t1\t1\t1\t1\t8.53e-02\t5.1\n"
+         "1\tt0\t50.000\t2\t1\t0\t1\t2\t1\t2\t7.47e-01\t2.0\n"
+         "2\tt1\t100.000\t4\t0\t0\t1\t4\t1\t4\t9.61e-07\t21.6\n"
+         "2\tt0\t75.000\t4\t1\t0\t1\t4\t1\t4\t6.88e-05\t15.4\n"},
     };
     for (const auto& c : cases) {
         const cli_result r = run_cli(dir.path(), c.args);
@@ -70,8 +71,8 @@ TEST(Output, TsvAndBlast6ColumnsOnSmallFixtures) {
     write_file(dir / "t2", ">x\nWCD\n>y\nGWCEE\n");
     const cli_result r = run_cli(dir.path(), {"q2", "t2", "50", "--format", "blast6", "--evalue", "any"});
     EXPECT_EQ(r.out,
-              "a\tx\t100.000\t3\t0\t0\t2\t4\t1\t3\t3.96e-03\t13.0\n"
-              "b\ty\t60.000\t5\t2\t0\t1\t5\t1\t5\t1.91e-03\t14.4\n");
+              "a\tx\t100.000\t3\t0\t0\t2\t4\t1\t3\t1.21e-05\t17.3\n"
+              "b\ty\t60.000\t5\t2\t0\t1\t5\t1\t5\t1.33e-05\t17.2\n");
 }
 
 // --evalue and --min-score keep only the hits that pass, in tsv, blast6
@@ -87,9 +88,10 @@ TEST(Output, CutoffsKeepOnlyHitsThatPass) {
         {{"--top", "3", "--min-score", "20", "--evalue", "any"}, "q1\tt1\t30\nq1\tt0\t20\n"},
         {{"--top", "3", "--min-score=21", "--evalue", "inf"}, "q1\tt1\t30\n"},
         {{"--top", "3", "--evalue", "1e-2"}, "q1\tt1\t30\nq1\tt0\t20\n"},
-        {{"--top", "3", "--evalue", "1e-3"}, "q1\tt1\t30\n"},
-        // The default cut-off of tsv and blast6 is 1e-3 (t0 scores 8.41e-03).
-        {{"--top", "3"}, "q1\tt1\t30\n"},
+        {{"--top", "3", "--evalue", "1e-5"}, "q1\tt1\t30\n"},
+        // The default cut-off of tsv and blast6 is 1e-3 (q1 against t0 scores
+        // 6.88e-05; q2's best, t2, 8.53e-02).
+        {{"--top", "3"}, "q1\tt1\t30\nq1\tt0\t20\n"},
         {{"--evalue", "10", "--min-score", "-4"}, "q1\tt1\t30\nq2\tt2\t0\n"},
         {{"--evalue", "0"}, ""},
     };
@@ -386,23 +388,28 @@ TEST(Output, EValuesNeverUnderflowAndCutOffsAgreeWithPruning) {
     std::mt19937 rng(12);
     const std::string protein = random_protein(rng, 1200);
     write_file(dir / "long", ">p\n" + protein + "\n");
+    // A varied sequence against itself, and W alone: the E-value of a
+    // diagonal score takes the pair's compositions, so 214 W against
+    // themselves (2,354) count for less than 348 varied letters (1,914).
+    std::string varied;
+    while (varied.size() < 348) varied += "MKVLAAGIWTRCDEHNPQSYFLIV";
+    varied.resize(348);
     write_file(dir / "w214", std::string(214, 'W') + "\n");
-    write_file(dir / "w213a", std::string(213, 'W') + "A\n");
-    write_file(dir / "w213a_a300", std::string(213, 'W') + "A\n" + std::string(300, 'A') + "\n");
+    write_file(dir / "v348", varied + "\n");
+    write_file(dir / "v348_a300", varied + "\n" + std::string(300, 'A') + "\n");
     const struct {
         std::vector<std::string> args;
         std::string out;  // the E-value column of each line
     } cases[] = {
-        // 1,200 identical residues: E = e^-1916, far below 1e-180.
+        // 1,200 identical residues: E far below 1e-180.
         {{"long", "long", "0", "--format", "tsv"}, "0.0\n"},
-        // 214 W score 2354: E = 1.1e-321, a subnormal double.
-        {{"w214", "w214", "0", "--format", "tsv", "--evalue", "0"}, ""},
-        {{"w214", "w214", "0", "--format", "tsv", "--evalue", "1e-322"}, ""},
-        {{"w214", "w214", "0", "--format", "tsv", "--evalue", "1e-320"}, "0.0\n"},
-        // 213 W and an A score 2347 against themselves: E = 5.3e-320.
-        {{"w213a", "w213a_a300", "0", "--format", "blast6", "--evalue", "1e-320", "--top", "2"}, ""},
-        {{"w213a", "w213a_a300", "0", "--format", "blast6", "--evalue", "1e-319", "--top", "2"}, "0.0\n"},
-        {{"w213a", "w213a_a300", "0", "--format", "blast6", "--evalue", "0e0", "--top", "2"}, ""},
+        {{"w214", "w214", "0", "--format", "tsv", "--evalue", "1e-16"}, "2.69e-17\n"},
+        {{"w214", "w214", "0", "--format", "tsv", "--evalue", "1e-17"}, ""},
+        // 348 varied letters against themselves: E = 2^-1058.3 = 2.6e-319, a
+        // subnormal double, and the second target holds no match to it.
+        {{"v348", "v348_a300", "0", "--format", "blast6", "--evalue", "1e-319", "--top", "2"}, ""},
+        {{"v348", "v348_a300", "0", "--format", "blast6", "--evalue", "1e-318", "--top", "2"}, "0.0\n"},
+        {{"v348", "v348_a300", "0", "--format", "blast6", "--evalue", "0e0", "--top", "2"}, ""},
     };
     for (const auto& c : cases) {
         std::vector<std::string> unpruned = c.args;

@@ -159,10 +159,11 @@ TEST(Parts, APartSaysWhatItHolds) {
         {{"1", "2", "0", "--part", "5/5"}, "2\t0\t11\r\n[End]\r\n"},
         {{"1", "2", "0", "--target-part", "2/3"}, "0\t1\t15\r\n1\t1\t18\r\n2\t-1\t-1000000\r\n[End]\r\n"},
         {{"1", "2", "0", "--target-part", "1/5"}, "0\t-1\t-1000000\r\n1\t-1\t-1000000\r\n2\t-1\t-1000000\r\n[End]\r\n"},
-        // The E-value counts all 7 residues of the second genome, not the
-        // 1 of its slice: 0.134 * 1 * 7 * exp(-0.3176 * 11).
-        {{"1", "2", "0", "--part", "3/3", "--target-part", "1/3", "--format", "tsv", "--evalue", "any"},
-         "2\t0\t11\t2\t0\t11\t1\t1\t0\t1\t100.0\t7.9\t2.85e-02\n#pairhunt-end\n"},
+        // The E-value counts the whole second genome's two sequences of
+        // length 3, not the one of its slice: twice the 2.18e-05 of ACD
+        // against a genome of ACD alone.
+        {{"1", "2", "0", "--part", "1/3", "--target-part", "3/3", "--format", "tsv", "--evalue", "any"},
+         "0\t2\t19\t0\t2\t19\t3\t3\t0\t3\t100.0\t16.1\t4.36e-05\n#pairhunt-end\n"},
     };
     for (const auto& c : cases) {
         const cli_result r = run_cli(dir.path(), c.args);

@@ -119,6 +119,7 @@ struct genome_builder {
     bool in_record = false, record_kept = false;
     std::size_t record_length = 0;
     std::uint64_t residues = 0, letters = 0, nucleotide_letters = 0;
+    std::map<std::uint64_t, std::uint64_t> lengths;
     std::array<std::uint64_t, 4> bases{};
     error failed;
     // Line by line, the shape of each record's lines: how many, the first
@@ -162,6 +163,7 @@ struct genome_builder {
 
     void add_sequence(std::string_view seq, const std::string& seq_id) {
         residues += seq.size();
+        ++lengths[seq.size()];
         count_letters_of(seq);
         if (kept(count)) {
             g.bytes.append(seq);
@@ -174,6 +176,7 @@ struct genome_builder {
     void close_record() {
         if (!in_record || record_length == 0) return;
         residues += record_length;
+        ++lengths[record_length];
         if (record_kept) {
             g.ends.push_back(g.bytes.size());
             if (opt.keep_ids) g.ids.push_back(id);
@@ -302,6 +305,7 @@ error read_genome_from(std::FILE* f, const std::string& name, genome& g, const r
     }
     info.sequences = b.count;
     info.residues = b.residues;
+    info.lengths = std::move(b.lengths);
     info.letters = b.letters;
     info.nucleotide_letters = b.nucleotide_letters;
     info.bases = b.bases;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,7 @@ struct read_options {
 struct genome_file_info {
     std::size_t sequences = 0;
     std::uint64_t residues = 0;
+    std::map<std::uint64_t, std::uint64_t> lengths;  // how many sequences have each length
     std::uint64_t letters = 0, nucleotide_letters = 0;
     std::array<std::uint64_t, 4> bases{};  // of those, A, C, G, and T or U
     std::uint64_t bytes = 0, hash = 0;

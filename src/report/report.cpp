@@ -5,6 +5,7 @@
 
 #include "score/composition.h"
 #include "score/diagonal_score.h"
+#include "score/diagonal_stats.h"
 #include "score/stats.h"
 
 const std::string report_end = std::string(report_end_line) + "\r\n";
@@ -52,6 +53,12 @@ std::string id_of(const genome& g, std::size_t i) {
 
 namespace {
 
+std::uint64_t total_sequences(const std::map<std::uint64_t, std::uint64_t>& lengths) {
+    std::uint64_t all = 0;
+    for (const auto& [length, count] : lengths) all += count;
+    return all;
+}
+
 std::string printed(const char* format, double value) {
     char text[64];
     std::snprintf(text, sizeof text, format, value);
@@ -93,8 +100,18 @@ hit_columns columns_of(const report_context& c, std::size_t h, const best_match&
         out.positives = d.positives;
     }
     out.identity = out.length ? 100.0 * static_cast<double>(out.identical) / static_cast<double>(out.length) : 0.0;
-    out.bits = bit_score(counted, stats);
-    out.log_evalue = log_e_value(counted, out.query_length, c.second_residues, stats);
+    if (c.gapped) {
+        out.bits = bit_score(counted, stats);
+        out.log_evalue = log_e_value(counted, out.query_length, c.second_residues, stats);
+    } else {
+        // How many of the second genome's sequences are expected to score
+        // as well by chance, and the bits that say so per sequence: E is
+        // the number of sequences times 2^-bits.
+        const std::uint64_t sequences = total_sequences(c.second_lengths);
+        out.log_evalue = log_expected_chance_hits(composition_of(s), composition_of(t), out.query_length,
+                                                  c.second_lengths, hit.score, c.mld);
+        out.bits = (std::log(static_cast<double>(sequences)) - out.log_evalue) / std::log(2.0);
+    }
     return out;
 }
 
@@ -210,6 +227,10 @@ std::int64_t least_passing_score(const report_context& c, std::size_t h, const c
     constexpr std::int64_t unreachable = std::numeric_limits<std::int64_t>::max() / 4;
     if (cut.log_max_evalue == std::numeric_limits<double>::infinity()) return least;
     if (cut.log_max_evalue == -std::numeric_limits<double>::infinity()) return unreachable;
+    // A diagonal score's E-value turns on the target too (its length and
+    // composition): no score floor follows from it, and each hit is judged
+    // on its own line.
+    if (!c.gapped) return least;
     // log E(S) falls as S grows: from the root of log E(S) = log E0, step
     // to the least whole score that passes by the very test that prints.
     const auto n = static_cast<std::int64_t>(genome_seq(c.first, h).size());

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,17 +48,17 @@ struct report_context {
     const genome& first;
     const genome& second;
     std::int32_t mld;
-    std::uint64_t second_residues;  // of the whole second genome, for E-values
+    std::uint64_t second_residues;  // of the whole second genome, for gapped E-values
+    const std::map<std::uint64_t, std::uint64_t>& second_lengths;  // of the whole second genome: count by length
     bool gapped = false;            // scores are gapped (local alignment) scores
     gap_costs costs;                // with gapped: the gap costs
     const kernel_info* level = nullptr;  // with gapped: the level whose passes align the hits
     bool masking = false;           // with gapped: the genomes are masked copies (see score/masking.h)
     bool comp_stats = false;        // with gapped: composition-adjusted statistics (see score/composition.h)
 };
-// The statistics a context's scores take.
-inline const karlin_params& statistics_of(const report_context& c) {
-    return c.gapped ? gapped_blosum62(c.costs) : ungapped_blosum62;
-}
+// The statistics a gapped context's scores take (diagonal scores have
+// their own: see score/diagonal_stats.h).
+inline const karlin_params& statistics_of(const report_context& c) { return gapped_blosum62(c.costs); }
 
 // What a tabular line says of a hit. The stretches are 0-based and
 // half-open: on the best diagonal, or of the gapped alignment.

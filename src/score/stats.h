@@ -1,11 +1,7 @@
-// Karlin-Altschul statistics of a score: its bit score and E-value, the
-// E-value kept as its logarithm so that it never underflows.
-//
-// pairhunt's score of a pair is one diagonal's sum less an overhang
-// penalty, never more than the best ungapped local segment score of the
-// same pair. E-values computed from it are therefore conservative: never
-// smaller than those of the segment statistics. No length correction is
-// applied.
+// Karlin-Altschul statistics of a local alignment score: its bit score
+// and E-value, the E-value kept as its logarithm so that it never
+// underflows. No length correction is applied. (The diagonal score is no
+// local score: score/diagonal_stats.h.)
 #pragma once
 
 #include <array>
