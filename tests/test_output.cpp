@@ -37,27 +37,27 @@ TEST(Output, TsvAndBlast6ColumnsOnSmallFixtures) {
     } cases[] = {
         {{"q", "t", "50", "--format", "tsv", "--header", "--evalue", "any"},
          "query\ttarget\tscore\tquery_length\ttarget_length\tdiagonal\toverlap\tidentity\tbits\tevalue\n"
-         "q1\tt1\t30\t4\t4\t0\t4\t100.0\t21.6\t9.61e-07\n"
+         "q1\tt1\t30\t4\t4\t0\t4\t100.0\t21.6\t9.66e-07\n"
          // AA against A: diagonals 0 and 1 both score 0; the first is reported.
-         "1\t2\t0\t2\t1\t0\t1\t100.0\t5.1\t8.53e-02\n"
-         "2\tt1\t30\t4\t4\t0\t4\t100.0\t21.6\t9.61e-07\n"},
+         "1\t2\t0\t2\t1\t0\t1\t100.0\t4.8\t1.09e-01\n"
+         "2\tt1\t30\t4\t4\t0\t4\t100.0\t21.6\t9.66e-07\n"},
         {{"q", "t", "50", "--format=tsv", "--top", "2", "--evalue=inf"},
-         "q1\tt1\t30\t4\t4\t0\t4\t100.0\t21.6\t9.61e-07\n"
-         "q1\tt0\t20\t4\t4\t0\t4\t75.0\t15.4\t6.88e-05\n"
-         "1\t2\t0\t2\t1\t0\t1\t100.0\t5.1\t8.53e-02\n"
-         "1\tt0\t-4\t2\t4\t0\t2\t50.0\t2.0\t7.47e-01\n"
-         "2\tt1\t30\t4\t4\t0\t4\t100.0\t21.6\t9.61e-07\n"
-         "2\tt0\t20\t4\t4\t0\t4\t75.0\t15.4\t6.88e-05\n"},
+         "q1\tt1\t30\t4\t4\t0\t4\t100.0\t21.6\t9.66e-07\n"
+         "q1\tt0\t20\t4\t4\t0\t4\t75.0\t15.4\t6.72e-05\n"
+         "1\t2\t0\t2\t1\t0\t1\t100.0\t4.8\t1.09e-01\n"
+         "1\tt0\t-4\t2\t4\t0\t2\t50.0\t2.3\t6.28e-01\n"
+         "2\tt1\t30\t4\t4\t0\t4\t100.0\t21.6\t9.66e-07\n"
+         "2\tt0\t20\t4\t4\t0\t4\t75.0\t15.4\t6.72e-05\n"},
         // A query with no comparable target is left out.
         {{"q", "t", "0", "--format", "tsv", "--evalue", "ANY"},
-         "q1\tt1\t30\t4\t4\t0\t4\t100.0\t21.6\t9.56e-07\n2\tt1\t30\t4\t4\t0\t4\t100.0\t21.6\t9.56e-07\n"},
+         "q1\tt1\t30\t4\t4\t0\t4\t100.0\t21.6\t9.66e-07\n2\tt1\t30\t4\t4\t0\t4\t100.0\t21.6\t9.66e-07\n"},
         {{"q", "t", "50", "--format", "blast6", "--top", "2", "--evalue", "any"},
-         "q1\tt1\t100.000\t4\t0\t0\t1\t4\t1\t4\t9.61e-07\t21.6\n"
-         "q1\tt0\t75.000\t4\t1\t0\t1\t4\t1\t4\t6.88e-05\t15.4\n"
-         "1\t2\t100.000\t1\t0\t0\t1\t1\t1\t1\t8.53e-02\t5.1\n"
-         "1\tt0\t50.000\t2\t1\t0\t1\t2\t1\t2\t7.47e-01\t2.0\n"
-         "2\tt1\t100.000\t4\t0\t0\t1\t4\t1\t4\t9.61e-07\t21.6\n"
-         "2\tt0\t75.000\t4\t1\t0\t1\t4\t1\t4\t6.88e-05\t15.4\n"},
+         "q1\tt1\t100.000\t4\t0\t0\t1\t4\t1\t4\t9.66e-07\t21.6\n"
+         "q1\tt0\t75.000\t4\t1\t0\t1\t4\t1\t4\t6.72e-05\t15.4\n"
+         "1\t2\t100.000\t1\t0\t0\t1\t1\t1\t1\t1.09e-01\t4.8\n"
+         "1\tt0\t50.000\t2\t1\t0\t1\t2\t1\t2\t6.28e-01\t2.3\n"
+         "2\tt1\t100.000\t4\t0\t0\t1\t4\t1\t4\t9.66e-07\t21.6\n"
+         "2\tt0\t75.000\t4\t1\t0\t1\t4\t1\t4\t6.72e-05\t15.4\n"},
     };
     for (const auto& c : cases) {
         const cli_result r = run_cli(dir.path(), c.args);
@@ -71,8 +71,8 @@ TEST(Output, TsvAndBlast6ColumnsOnSmallFixtures) {
     write_file(dir / "t2", ">x\nWCD\n>y\nGWCEE\n");
     const cli_result r = run_cli(dir.path(), {"q2", "t2", "50", "--format", "blast6", "--evalue", "any"});
     EXPECT_EQ(r.out,
-              "a\tx\t100.000\t3\t0\t0\t2\t4\t1\t3\t1.21e-05\t17.3\n"
-              "b\ty\t60.000\t5\t2\t0\t1\t5\t1\t5\t1.33e-05\t17.2\n");
+              "a\tx\t100.000\t3\t0\t0\t2\t4\t1\t3\t1.24e-05\t17.3\n"
+              "b\ty\t60.000\t5\t2\t0\t1\t5\t1\t5\t1.28e-05\t17.2\n");
 }
 
 // --evalue and --min-score keep only the hits that pass, in tsv, blast6
@@ -90,7 +90,7 @@ TEST(Output, CutoffsKeepOnlyHitsThatPass) {
         {{"--top", "3", "--evalue", "1e-2"}, "q1\tt1\t30\nq1\tt0\t20\n"},
         {{"--top", "3", "--evalue", "1e-5"}, "q1\tt1\t30\n"},
         // The default cut-off of tsv and blast6 is 1e-3 (q1 against t0 scores
-        // 6.88e-05; q2's best, t2, 8.53e-02).
+        // 6.72e-05; q2's best, t2, 1.09e-01).
         {{"--top", "3"}, "q1\tt1\t30\nq1\tt0\t20\n"},
         {{"--evalue", "10", "--min-score", "-4"}, "q1\tt1\t30\nq2\tt2\t0\n"},
         {{"--evalue", "0"}, ""},

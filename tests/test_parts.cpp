@@ -160,10 +160,10 @@ TEST(Parts, APartSaysWhatItHolds) {
         {{"1", "2", "0", "--target-part", "2/3"}, "0\t1\t15\r\n1\t1\t18\r\n2\t-1\t-1000000\r\n[End]\r\n"},
         {{"1", "2", "0", "--target-part", "1/5"}, "0\t-1\t-1000000\r\n1\t-1\t-1000000\r\n2\t-1\t-1000000\r\n[End]\r\n"},
         // The E-value counts the whole second genome's two sequences of
-        // length 3, not the one of its slice: twice the 2.18e-05 of ACD
+        // length 3, not the one of its slice: twice the 2.22e-05 of ACD
         // against a genome of ACD alone.
         {{"1", "2", "0", "--part", "1/3", "--target-part", "3/3", "--format", "tsv", "--evalue", "any"},
-         "0\t2\t19\t0\t2\t19\t3\t3\t0\t3\t100.0\t16.1\t4.36e-05\n#pairhunt-end\n"},
+         "0\t2\t19\t0\t2\t19\t3\t3\t0\t3\t100.0\t16.0\t4.44e-05\n#pairhunt-end\n"},
     };
     for (const auto& c : cases) {
         const cli_result r = run_cli(dir.path(), c.args);
