@@ -52,9 +52,11 @@ struct cumulants {
     double k, slope, curvature;
 };
 cumulants cumulants_at(const score_law& law, double theta) {
-    double sum = 0, first = 0, second = 0;
-    for (int v = least_value; v <= law.top; ++v) {
-        const double w = law.weight[static_cast<std::size_t>(v - least_value)] * std::exp(theta * (v - law.top));
+    // exp(theta (v - top)) as powers of one exp(-theta), from the top down.
+    const double ratio = std::exp(-theta);
+    double sum = 0, first = 0, second = 0, power = 1;
+    for (int v = law.top; v >= least_value; --v, power *= ratio) {
+        const double w = law.weight[static_cast<std::size_t>(v - least_value)] * power;
         sum += w;
         first += w * v;
         second += w * v * v;
@@ -63,19 +65,18 @@ cumulants cumulants_at(const score_law& law, double theta) {
     return {theta * law.top + std::log(sum), mean, std::max(second / sum - mean * mean, 0.0)};
 }
 
-// The theta > 0 at which the tilted mean is a (law.mean < a < law.top).
-double saddle_point(const score_law& law, double a) {
-    double lo = 0, hi = 1;
-    while (cumulants_at(law, hi).slope < a && hi < 1e6) lo = hi, hi *= 2;
-    double theta = 0.5 * (lo + hi);
-    for (int step = 0; step < 100; ++step) {
+// The theta > 0 at which the tilted mean is a (law.mean < a < law.top),
+// by Newton's steps from guess (> 0), halving the bracket instead where a
+// step would leave it.
+double saddle_point(const score_law& law, double a, double guess) {
+    double lo = 0, hi = std::numeric_limits<double>::infinity(), theta = guess;
+    for (int step = 0; step < 200; ++step) {
         const cumulants c = cumulants_at(law, theta);
         if (c.slope < a) lo = theta;
         else hi = theta;
-        // Newton's step, or halving when it leaves the bracket.
-        double next = c.curvature > 0 ? theta - (c.slope - a) / c.curvature : 0.5 * (lo + hi);
-        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
-        if (std::fabs(next - theta) <= 1e-13 * theta || hi - lo <= 1e-15 * hi) return next;
+        double next = c.curvature > 0 ? theta - (c.slope - a) / c.curvature : lo + 1;
+        if (!(next > lo && next < hi)) next = hi == std::numeric_limits<double>::infinity() ? 2 * lo + 1 : 0.5 * (lo + hi);
+        if (std::fabs(next - theta) <= 1e-13 * theta || (std::isfinite(hi) && hi - lo <= 1e-15 * hi)) return next;
         theta = next;
     }
     return theta;
@@ -149,7 +150,7 @@ tail tail_of(const score_law& law, std::int64_t overlap, std::int64_t threshold)
     // P(S >= y) = 1 - Phi(r) + phi(r) (1/u - 1/r), with r the signed root
     // of the rate and u the standardised saddle point, (1 - e^-theta)
     // times the tilted standard deviation.
-    const double theta = saddle_point(law, y / length);
+    const double theta = saddle_point(law, y / length, std::max((y / length - law.mean) / law.variance, 1e-3));
     const cumulants c = cumulants_at(law, theta);
     const double rate = std::max(theta * y - length * c.k, 0.0);
     const double r = std::sqrt(2 * rate);
@@ -215,18 +216,20 @@ double log_expected_chance_hits(const composition& p, const composition& q, std:
     const score_law law = law_of(p, q);
     std::uint64_t all = 0;
     for (const auto& [m, count] : lengths) all += count;
-    const double log_all = std::log(static_cast<double>(all));
+    const double log_all = std::log(static_cast<double>(all)), log_scale = std::log(diagonal_e_scale);
     double total = minus_infinity;
     // From the query's length outwards, each way, while a length could
     // still add: the chances fall with every step away from n (more
     // overhang to pay, or a shorter overlap to pay it from), so once one
-    // times every sequence there is lost in the total, so is the rest.
+    // times every sequence is lost in the total, so is the rest.
     auto add = [&](std::uint64_t m, std::uint64_t count) {
         const auto length = static_cast<std::int64_t>(m);
         if (length <= 0 || !comparable_lengths(n, length, mld)) return false;
         const double chance = log_pair_chance(law, shape_of(n, length, mld), score);
         total = log_add(total, chance + std::log(static_cast<double>(count)));
-        return chance + log_all >= total - 30;
+        // Done once the rest could add no more than e^-12 of the total, or
+        // once the total holds every sequence (the most it may say).
+        return chance + log_all >= total - 12 && total + log_scale < log_all;
     };
     const auto split = lengths.lower_bound(static_cast<std::uint64_t>(n));
     for (auto it = split; it != lengths.end(); ++it)
@@ -235,5 +238,5 @@ double log_expected_chance_hits(const composition& p, const composition& q, std:
         --it;
         if (!add(it->first, it->second)) break;
     }
-    return std::min(log_all, total + std::log(diagonal_e_scale));
+    return std::min(log_all, total + log_scale);
 }
