@@ -26,27 +26,8 @@ count=$(grep -c '>' "$queries")
 
 # The decoy databases: each record's sequence reversed, or its letters
 # shuffled (Python's random with seed 1, record by record).
-/usr/bin/python3 - "$data/DB.fasta" "$work" <<'EOF'
-import random, sys
-records, name, seq = [], None, []
-for line in open(sys.argv[1]):
-    line = line.rstrip("\n")
-    if line.startswith(">"):
-        if name is not None:
-            records.append((name, "".join(seq)))
-        name, seq = line, []
-    else:
-        seq.append(line)
-if name is not None:
-    records.append((name, "".join(seq)))
-rng = random.Random(1)
-with open(sys.argv[2] + "/reversed.fasta", "w") as rev, open(sys.argv[2] + "/shuffled.fasta", "w") as shu:
-    for name, s in records:
-        rev.write(f"{name}\n{s[::-1]}\n")
-        letters = list(s)
-        rng.shuffle(letters)
-        shu.write(f"{name}\n{''.join(letters)}\n")
-EOF
+bench/decoys.py reversed "$data/DB.fasta" "$work/reversed.fasta"
+bench/decoys.py shuffled "$data/DB.fasta" "$work/shuffled.fasta" 1
 
 # false_best HITS E: queries whose first hit in HITS (blast6) has E <= E.
 false_best() { awk -F'\t' -v e="$2" '!($1 in seen) { seen[$1] = 1; if ($11 + 0 <= e + 0) n++ } END { print n + 0 }' "$1"; }

@@ -18,29 +18,8 @@ bin=$(bench/build.sh)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-/usr/bin/python3 - "$data/DB.fasta" "$work" <<'EOF'
-import random, sys
-records, name, seq = [], None, []
-for line in open(sys.argv[1]):
-    line = line.rstrip("\n")
-    if line.startswith(">"):
-        if name is not None:
-            records.append((name, "".join(seq)))
-        name, seq = line, []
-    else:
-        seq.append(line)
-if name is not None:
-    records.append((name, "".join(seq)))
-rng = random.Random(2)
-with open(sys.argv[2] + "/targets.fasta", "w") as targets:
-    for name, s in records[:10000]:
-        letters = list(s)
-        rng.shuffle(letters)
-        targets.write(f"{name}\n{''.join(letters)}\n")
-with open(sys.argv[2] + "/queries.fasta", "w") as queries:
-    for name, s in records[10000:10500]:
-        queries.write(f"{name}\n{s}\n")
-EOF
+bench/decoys.py shuffled "$data/DB.fasta" "$work/targets.fasta" 2 0 10000
+bench/decoys.py copy "$data/DB.fasta" "$work/queries.fasta" 10000 10500
 
 "$bin" "$work/queries.fasta" "$work/targets.fasta" 100 --fasta --format tsv --quiet --evalue 1 --top 100 \
     --columns evalue -o "$work/hits"
