@@ -67,27 +67,39 @@ std::string printed(const char* format, double value) {
 
 }  // namespace
 
-hit_columns columns_of(const report_context& c, std::size_t h, const best_match& hit) {
+hit_columns columns_of(const report_context& c, std::size_t h, const best_match& hit, double log_max_evalue) {
     const std::string_view s = genome_seq(c.first, h);
     const std::string_view t = genome_seq(c.second, static_cast<std::size_t>(hit.index));
-    const karlin_params& stats = statistics_of(c);
     hit_columns out{};
     out.query = id_of(c.first, h);
     out.target = id_of(c.second, static_cast<std::size_t>(hit.index));
     out.score = hit.score;
     out.query_length = static_cast<std::int64_t>(s.size());
     out.target_length = static_cast<std::int64_t>(t.size());
-    // The score the statistics take: the hit's, but with masked pairs
-    // reduced and the pair's composition counted when the run says so.
-    std::int64_t counted = hit.score;
     if (c.gapped) {
+        // The score the statistics take: the hit's, but with masked pairs
+        // reduced and the pair's composition counted when the run says so.
+        const karlin_params& stats = statistics_of(c);
+        std::int64_t counted = hit.score;
         const gapped_alignment a = align_gapped(s, t, c.costs, *c.level, default_traceback_cells, c.masking);
         out.query_begin = a.s_begin, out.query_end = a.s_end, out.target_begin = a.t_begin, out.target_end = a.t_end;
         out.length = a.length, out.identical = a.identical, out.mismatches = a.mismatches, out.gap_opens = a.gap_opens;
         out.positives = a.positives;
         if (c.masking) counted = a.reduced_score;
         if (c.comp_stats) counted = composition_adjusted(counted, composition_scale(composition_of(s), composition_of(t)));
+        out.bits = bit_score(counted, stats);
+        out.log_evalue = log_e_value(counted, out.query_length, c.second_residues, stats);
     } else {
+        // How many of the second genome's sequences are expected to score
+        // as well by chance, and the bits that say so per sequence: E is
+        // the number of sequences times 2^-bits. They need no more than
+        // the score, so a hit that misses the cut-off is told so before
+        // its diagonal is looked for.
+        const std::uint64_t sequences = total_sequences(c.second_lengths);
+        out.log_evalue = log_expected_chance_hits(composition_of(s), composition_of(t), out.query_length,
+                                                  c.second_lengths, hit.score, c.mld);
+        out.bits = (std::log(static_cast<double>(sequences)) - out.log_evalue) / std::log(2.0);
+        if (out.log_evalue > log_max_evalue) return out;
         // On diagonal d, t[q] lies against s[q + d]: the overlap runs over s
         // from max(d, 0) to min(n, d + m) - 1.
         const diagonal_detail d = best_diagonal(s, t, c.mld);
@@ -100,18 +112,6 @@ hit_columns columns_of(const report_context& c, std::size_t h, const best_match&
         out.positives = d.positives;
     }
     out.identity = out.length ? 100.0 * static_cast<double>(out.identical) / static_cast<double>(out.length) : 0.0;
-    if (c.gapped) {
-        out.bits = bit_score(counted, stats);
-        out.log_evalue = log_e_value(counted, out.query_length, c.second_residues, stats);
-    } else {
-        // How many of the second genome's sequences are expected to score
-        // as well by chance, and the bits that say so per sequence: E is
-        // the number of sequences times 2^-bits.
-        const std::uint64_t sequences = total_sequences(c.second_lengths);
-        out.log_evalue = log_expected_chance_hits(composition_of(s), composition_of(t), out.query_length,
-                                                  c.second_lengths, hit.score, c.mld);
-        out.bits = (std::log(static_cast<double>(sequences)) - out.log_evalue) / std::log(2.0);
-    }
     return out;
 }
 

@@ -71,7 +71,10 @@ struct hit_columns {
     std::int64_t identical, mismatches, positives, gap_opens;
     double identity, bits, log_evalue;  // identity in percent of length
 };
-hit_columns columns_of(const report_context& c, std::size_t h, const best_match& hit);
+// A hit's columns. With the diagonal score, a hit whose E-value's log is
+// above log_max_evalue gets only its statistics (it will not be shown).
+hit_columns columns_of(const report_context& c, std::size_t h, const best_match& hit,
+                       double log_max_evalue = std::numeric_limits<double>::infinity());
 // What a tabular line calls sequence i of g: its id, or its index in its
 // file when it has none.
 std::string id_of(const genome& g, std::size_t i);

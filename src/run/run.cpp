@@ -35,7 +35,7 @@ error run_comparison(const run_options& opt, const inputs& in, const kernel_info
         std::vector<bool> shown;
         for (const best_match& b : hits) {
             if (!passes(context, h, b, opt.cut)) continue;
-            hit_columns row = columns_of(context, h, b);
+            hit_columns row = columns_of(context, h, b, opt.cut.log_max_evalue);
             // Masked pairs and compositions can only lower what a hit's
             // statistics count: a hit that passes on them passed above too,
             // and one that does not is left out as the filters leave one
