@@ -97,6 +97,42 @@ TEST(FastaScore, KnownPairs) {
     }
 }
 
+// The best diagonal's detail, with and without the pair's score given,
+// against every admitted diagonal summed here: the first of the equally
+// best (two-letter sequences tie often), its overlap, identities (case
+// ignored) and positive pairs.
+TEST(BestDiagonal, FirstOfTheEquallyBestWithOrWithoutTheScore) {
+    std::mt19937 rng(17);
+    for (int round = 0; round < 400; ++round) {
+        const std::string alphabet = round % 2 ? "AW" : "ACDEFGHIKLMNPQRSTVWYacdw*";
+        const std::string s = random_protein(rng, 1 + rng() % 40, alphabet), t = random_protein(rng, 1 + rng() % 40, alphabet);
+        const auto mld = static_cast<std::int32_t>(rng() % 101);
+        const auto n = static_cast<std::int64_t>(s.size()), m = static_cast<std::int64_t>(t.size());
+        diagonal_detail want{no_score, 0, 0, 0, 0};
+        const diag_range r = admitted_diagonals_mld(n, m, mld);
+        for (std::int64_t d = r.lo; d <= r.hi; ++d) {
+            diagonal_detail here{-overhang_penalty * overhang(d, n - m), d, 0, 0, 0};
+            for (std::int64_t p = std::max<std::int64_t>(d, 0); p < std::min(n, d + m); ++p) {
+                const auto a = static_cast<unsigned char>(s[static_cast<std::size_t>(p)]);
+                const auto b = static_cast<unsigned char>(t[static_cast<std::size_t>(p - d)]);
+                here.score += byte_score(a, b);
+                ++here.overlap;
+                here.identical += std::tolower(a) == std::tolower(b) && std::isalpha(a);
+                here.positives += byte_score(a, b) > 0;
+            }
+            if (here.score > want.score) want = here;
+        }
+        if (want.score == no_score) continue;
+        for (const diagonal_detail& got : {best_diagonal(s, t, mld), best_diagonal(s, t, mld, want.score)}) {
+            EXPECT_EQ(got.score, want.score) << s << " " << t << " " << mld;
+            EXPECT_EQ(got.diagonal, want.diagonal) << s << " " << t << " " << mld;
+            EXPECT_EQ(got.overlap, want.overlap);
+            EXPECT_EQ(got.identical, want.identical) << s << " " << t;
+            EXPECT_EQ(got.positives, want.positives);
+        }
+    }
+}
+
 TEST(LenBound, FormedIn64Bits) {
     // max(n, m) * mld leaves the 32-bit range past about 21 million bytes.
     EXPECT_EQ(len_bound(22000000, 1, 100), 22000000);

@@ -102,7 +102,7 @@ hit_columns columns_of(const report_context& c, std::size_t h, const best_match&
         if (out.log_evalue > log_max_evalue) return out;
         // On diagonal d, t[q] lies against s[q + d]: the overlap runs over s
         // from max(d, 0) to min(n, d + m) - 1.
-        const diagonal_detail d = best_diagonal(s, t, c.mld);
+        const diagonal_detail d = best_diagonal(s, t, c.mld, hit.score);
         out.diagonal = d.diagonal;
         out.query_begin = d.diagonal > 0 ? d.diagonal : 0;
         out.query_end = out.query_begin + d.overlap;

@@ -1,31 +1,30 @@
 #include "score/diagonal_score.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
-// Every admitted diagonal, one lookup per position: the score, and with
-// count_identity the best diagonal's place, overlap, identities and
-// positive pairs too.
-template <bool count_identity>
-diagonal_detail scan_diagonals(std::string_view s, std::string_view t, std::int32_t mld) {
+// Every admitted diagonal in order, one lookup per position: the first
+// best one's score, place and overlap (its identities and positive pairs
+// left 0). The scan stops at the first diagonal that scores known, when a
+// pair's score is known to be that.
+diagonal_detail scan_diagonals(std::string_view s, std::string_view t, std::int32_t mld,
+                               std::int64_t known = std::numeric_limits<std::int64_t>::max()) {
     const byte_table& table = byte_scores();
     const std::int64_t n = static_cast<std::int64_t>(s.size());
     const std::int64_t m = static_cast<std::int64_t>(t.size());
     const diag_range r = admitted_diagonals_mld(n, m, mld);
     diagonal_detail best{no_score, 0, 0, 0, 0};
     for (std::int64_t d = r.lo; d <= r.hi; ++d) {
-        std::int64_t sum = -overhang_penalty * overhang(d, n - m), same = 0, positive = 0;
+        std::int64_t sum = -overhang_penalty * overhang(d, n - m);
         const std::int64_t begin = d > 0 ? d : 0, end = n < d + m ? n : d + m;
-        for (std::int64_t p = begin; p < end; ++p) {
-            const auto a = static_cast<unsigned char>(s[p]), b = static_cast<unsigned char>(t[p - d]);
-            sum += table[a][b];
-            if (count_identity) {
-                same += same_letter(a, b);
-                positive += table[a][b] > 0;
-            }
+        for (std::int64_t p = begin; p < end; ++p)
+            sum += table[static_cast<unsigned char>(s[p])][static_cast<unsigned char>(t[p - d])];
+        if (sum > best.score) {
+            best = {sum, d, end - begin, 0, 0};
+            if (sum >= known) break;
         }
-        if (sum > best.score) best = {sum, d, end - begin, same, positive};
     }
     return best;
 }
@@ -75,9 +74,19 @@ std::int64_t diagonal_cells(std::int64_t n, std::int64_t m, diag_range r) {
 }
 
 std::int64_t fasta_score(std::string_view s, std::string_view t, std::int32_t mld) {
-    return scan_diagonals<false>(s, t, mld).score;
+    return scan_diagonals(s, t, mld).score;
 }
 
-diagonal_detail best_diagonal(std::string_view s, std::string_view t, std::int32_t mld) {
-    return scan_diagonals<true>(s, t, mld);
+diagonal_detail best_diagonal(std::string_view s, std::string_view t, std::int32_t mld, std::int64_t known) {
+    diagonal_detail best = scan_diagonals(s, t, mld, known);
+    if (best.score == no_score) return best;
+    // The identities and positive pairs of that one diagonal.
+    const byte_table& table = byte_scores();
+    const std::int64_t begin = best.diagonal > 0 ? best.diagonal : 0;
+    for (std::int64_t p = begin; p < begin + best.overlap; ++p) {
+        const auto a = static_cast<unsigned char>(s[p]), b = static_cast<unsigned char>(t[p - best.diagonal]);
+        best.identical += same_letter(a, b);
+        best.positives += table[a][b] > 0;
+    }
+    return best;
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "score/blosum62.h"
@@ -94,5 +95,8 @@ struct diagonal_detail {
     std::int64_t identical;  // of those, the same letter (case ignored)
     std::int64_t positives;  // of those, the pairs that score above 0
 };
-// Only for pairs that score above no_score.
-diagonal_detail best_diagonal(std::string_view s, std::string_view t, std::int32_t mld);
+// Only for pairs that score above no_score. known, when given, is the
+// pair's score as a scorer found it: the scan stops at the first diagonal
+// that reaches it, which is the first of the equally best.
+diagonal_detail best_diagonal(std::string_view s, std::string_view t, std::int32_t mld,
+                              std::int64_t known = std::numeric_limits<std::int64_t>::max());
