@@ -55,14 +55,19 @@ TEST(DiagonalStats, ExpectedChanceHitsMatchEveryDiagonalOfEveryLength) {
     std::mt19937 rng(8);
     for (int round = 0; round < 6; ++round) {
         std::map<std::uint64_t, std::uint64_t> lengths;
-        for (int i = 0; i < 25; ++i) lengths[1 + rng() % 120] += 1 + rng() % 4;
+        std::uint64_t sequences = 0;
+        for (int i = 0; i < 25; ++i) {
+            const std::uint64_t count = 1 + rng() % 4;
+            lengths[1 + rng() % 120] += count;
+            sequences += count;
+        }
         const composition& p = set[rng() % set.size()];
         const composition& q = set[rng() % set.size()];
         const std::int64_t n = 1 + static_cast<std::int64_t>(rng() % 120);
         for (std::int32_t mld : {0, 30, 100})
             for (std::int64_t score = -3 * n; score <= 11 * n + 1; score += 1 + n / 3) {
                 const double plain = log_expected_chance_hits_plain(p, q, n, lengths, score, mld);
-                const double quick = log_expected_chance_hits(p, q, n, lengths, score, mld);
+                const double quick = log_expected_chance_hits(p, q, n, lengths, sequences, score, mld);
                 if (score > 11 * n) {
                     EXPECT_EQ(quick, minus_infinity) << round << " n " << n << " mld " << mld << " score " << score;
                     continue;

@@ -53,12 +53,6 @@ std::string id_of(const genome& g, std::size_t i) {
 
 namespace {
 
-std::uint64_t total_sequences(const std::map<std::uint64_t, std::uint64_t>& lengths) {
-    std::uint64_t all = 0;
-    for (const auto& [length, count] : lengths) all += count;
-    return all;
-}
-
 std::string printed(const char* format, double value) {
     char text[64];
     std::snprintf(text, sizeof text, format, value);
@@ -95,10 +89,9 @@ hit_columns columns_of(const report_context& c, std::size_t h, const best_match&
         // the number of sequences times 2^-bits. They need no more than
         // the score, so a hit that misses the cut-off is told so before
         // its diagonal is looked for.
-        const std::uint64_t sequences = total_sequences(c.second_lengths);
         out.log_evalue = log_expected_chance_hits(composition_of(s), composition_of(t), out.query_length,
-                                                  c.second_lengths, hit.score, c.mld);
-        out.bits = (std::log(static_cast<double>(sequences)) - out.log_evalue) / std::log(2.0);
+                                                  c.second_lengths, c.second_sequences, hit.score, c.mld);
+        out.bits = (std::log(static_cast<double>(c.second_sequences)) - out.log_evalue) / std::log(2.0);
         if (out.log_evalue > log_max_evalue) return out;
         // On diagonal d, t[q] lies against s[q + d]: the overlap runs over s
         // from max(d, 0) to min(n, d + m) - 1.

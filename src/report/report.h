@@ -50,6 +50,7 @@ struct report_context {
     std::int32_t mld;
     std::uint64_t second_residues;  // of the whole second genome, for gapped E-values
     const std::map<std::uint64_t, std::uint64_t>& second_lengths;  // of the whole second genome: count by length
+    std::uint64_t second_sequences;  // of the whole second genome: the sum of second_lengths' counts
     bool gapped = false;            // scores are gapped (local alignment) scores
     gap_costs costs;                // with gapped: the gap costs
     const kernel_info* level = nullptr;  // with gapped: the level whose passes align the hits

@@ -11,7 +11,7 @@ stage stage_for(const genome& first, const genome& second, std::int32_t mld, con
 }
 
 report_context context_of(const run_options& opt, const inputs& in, const kernel_info& level) {
-    return {in.first,        in.second, parse_mld(opt.positional[2]), in.second_file.residues, in.second_file.lengths,
+    return {in.first,        in.second, parse_mld(opt.positional[2]), in.second_file.residues, in.second_file.lengths, in.second_file.sequences,
             opt.gapped.mode != gapped_mode::off,
             opt.gapped.costs, &level,    opt.gapped.masking, opt.comp_stats};
 }

@@ -51,25 +51,29 @@ composition composition_of(std::string_view s) {
     return p;
 }
 
+score_weights score_weights_of(const composition& p, const composition& q) {
+    score_weights weight{};
+    const auto& s = standard_scores();
+    for (std::size_t i = 0; i < 20; ++i)
+        for (std::size_t j = 0; j < 20; ++j) weight[static_cast<std::size_t>(s[i][j] - least_pair_score)] += p[i] * q[j];
+    return weight;
+}
+
 double composition_scale(const composition& p, const composition& q) {
     // The scores' distribution under p and q: f(lambda) = sum over scores
     // of their weight times exp(lambda s) - 1 is convex, 0 at 0, and
     // falls there when the expected score is negative; its other root is
     // the lambda sought.
-    std::array<double, 16> weight{};  // by score + 4 (-4..11)
-    const auto& s = standard_scores();
+    const score_weights weight = score_weights_of(p, q);
     double expected = 0;
-    for (std::size_t i = 0; i < 20; ++i)
-        for (std::size_t j = 0; j < 20; ++j) {
-            weight[static_cast<std::size_t>(s[i][j] + 4)] += p[i] * q[j];
-            expected += p[i] * q[j] * s[i][j];
-        }
+    for (int v = least_pair_score; v <= greatest_pair_score; ++v)
+        expected += weight[static_cast<std::size_t>(v - least_pair_score)] * v;
     if (!(expected < 0)) return 0;
     auto f = [&](double lambda, double& slope) {
         double sum = 0;
         slope = 0;
-        for (int v = -4; v <= 11; ++v) {
-            const double w = weight[static_cast<std::size_t>(v + 4)] * std::exp(lambda * v);
+        for (int v = least_pair_score; v <= greatest_pair_score; ++v) {
+            const double w = weight[static_cast<std::size_t>(v - least_pair_score)] * std::exp(lambda * v);
             sum += w;
             slope += w * v;
         }

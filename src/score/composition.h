@@ -19,6 +19,13 @@ using composition = std::array<double, 20>;
 constexpr double composition_pseudocounts = 20;
 composition composition_of(std::string_view s);
 
+// How likely each BLOSUM62 score is for a letter of composition p against
+// one of q: weight[v - least_pair_score], v from least_pair_score to
+// greatest_pair_score (the matrix's range over the standard letters).
+constexpr int least_pair_score = -4, greatest_pair_score = 11;
+using score_weights = std::array<double, greatest_pair_score - least_pair_score + 1>;
+score_weights score_weights_of(const composition& p, const composition& q);
+
 // lambda for compositions p and q over the ungapped lambda of the standard
 // background: in 0..1, the adjusted lambda taken only where it is smaller
 // (a composition never makes a hit more significant than the standard

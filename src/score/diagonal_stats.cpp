@@ -5,14 +5,12 @@
 #include <cmath>
 #include <limits>
 
-#include "score/blosum62.h"
 #include "score/diagonal_score.h"
-#include "score/stats.h"
 
 namespace {
 
-constexpr int least_value = -4, greatest_value = 11;  // BLOSUM62's range over the standard letters
-constexpr int values = greatest_value - least_value + 1;
+constexpr int least_value = least_pair_score;
+constexpr int values = greatest_pair_score - least_pair_score + 1;
 constexpr double minus_infinity = -std::numeric_limits<double>::infinity();
 constexpr double two_pi = 6.283185307179586;
 
@@ -20,27 +18,23 @@ constexpr double two_pi = 6.283185307179586;
 // value - least_value), its mean and variance, its greatest value of
 // weight above 0.
 struct score_law {
-    std::array<double, values> weight{};
+    score_weights weight{};
     double mean = 0, variance = 0;
     int top = least_value;
 };
 
 score_law law_of(const composition& p, const composition& q) {
     score_law law;
-    for (std::size_t i = 0; i < 20; ++i)
-        for (std::size_t j = 0; j < 20; ++j) {
-            const int v = blosum62[background_letters[i] - 'A'][background_letters[j] - 'A'];
-            law.weight[static_cast<std::size_t>(v - least_value)] += p[i] * q[j];
-        }
+    law.weight = score_weights_of(p, q);
     double total = 0;
     for (double w : law.weight) total += w;
-    for (int v = least_value; v <= greatest_value; ++v) {
+    for (int v = least_value; v <= greatest_pair_score; ++v) {
         double& w = law.weight[static_cast<std::size_t>(v - least_value)];
         w /= total;
         law.mean += w * v;
         if (w > 0) law.top = v;
     }
-    for (int v = least_value; v <= greatest_value; ++v)
+    for (int v = least_value; v <= greatest_pair_score; ++v)
         law.variance += law.weight[static_cast<std::size_t>(v - least_value)] * (v - law.mean) * (v - law.mean);
     return law;
 }
@@ -210,13 +204,11 @@ double log_diagonal_tail(const composition& p, const composition& q, std::int64_
 }
 
 double log_expected_chance_hits(const composition& p, const composition& q, std::int64_t n,
-                                const std::map<std::uint64_t, std::uint64_t>& lengths, std::int64_t score,
-                                std::int32_t mld) {
+                                const std::map<std::uint64_t, std::uint64_t>& lengths, std::uint64_t sequences,
+                                std::int64_t score, std::int32_t mld) {
     if (n <= 0 || lengths.empty()) return minus_infinity;
     const score_law law = law_of(p, q);
-    std::uint64_t all = 0;
-    for (const auto& [m, count] : lengths) all += count;
-    const double log_all = std::log(static_cast<double>(all)), log_scale = std::log(diagonal_e_scale);
+    const double log_all = std::log(static_cast<double>(sequences)), log_scale = std::log(diagonal_e_scale);
     double total = minus_infinity;
     // From the query's length outwards, each way, while a length could
     // still add: the chances fall with every step away from n (more

@@ -40,12 +40,12 @@ double log_diagonal_tail(const composition& p, const composition& q, std::int64_
 constexpr double diagonal_e_scale = 0.64;
 
 // The natural logarithm of the number of sequences, lengths[m] of them of
-// length m, expected to score at least score against a query of length n
-// by chance, under mld, compositions p and q as above; times
-// diagonal_e_scale.
+// length m (sequences in all), expected to score at least score against a
+// query of length n by chance, under mld, compositions p and q as above;
+// times diagonal_e_scale.
 double log_expected_chance_hits(const composition& p, const composition& q, std::int64_t n,
-                                const std::map<std::uint64_t, std::uint64_t>& lengths, std::int64_t score,
-                                std::int32_t mld);
+                                const std::map<std::uint64_t, std::uint64_t>& lengths, std::uint64_t sequences,
+                                std::int64_t score, std::int32_t mld);
 
 // The chance that a sum of overlap letter pairs drawn from p and q
 // reaches threshold, as its natural logarithm.
