@@ -119,11 +119,11 @@ gapped_alignment align_in_blocks(std::string_view s, std::string_view t, antidia
     // Three anti-diagonals of H and two of E and F, by row; row 0 and
     // column 0 stay 0 (E, F: minus infinity).
     std::vector<std::int32_t> h_buf(3 * rows, 0), e_buf(2 * rows, minus_infinity_32), f_buf(2 * rows, minus_infinity_32);
-    std::vector<std::int32_t> row_best(rows, 0), row_best_j(rows, 0);
     std::int32_t *h2 = h_buf.data(), *h1 = h2 + rows, *h0 = h1 + rows;
     std::int32_t *e1 = e_buf.data(), *e0 = e1 + rows, *f1 = f_buf.data(), *f0 = f1 + rows;
-    v.row_best = row_best.data();
-    v.row_best_j = row_best_j.data();
+    // The first best cell in the order rows, then columns: the first row
+    // to reach the score, at the first anti-diagonal (column) it does so.
+    std::int32_t best_i = no_row, best_j = 0;
     // The blocks' first anti-diagonals, and what the pass had at each.
     std::vector<std::int32_t> block_start;
     std::vector<std::int32_t> saved;
@@ -144,7 +144,8 @@ gapped_alignment align_in_blocks(std::string_view s, std::string_view t, antidia
             if (choice.size() < used + cells) choice.resize(used + cells);
             v.h2 = h2, v.h1 = h1, v.e1 = e1, v.f1 = f1, v.h0 = h0, v.e0 = e0, v.f0 = f0;
             v.choice = choice.data() + used;
-            level.align_choices(v);
+            const std::int32_t reached = level.align_choices(v);
+            if (reached < best_i) best_i = reached, best_j = k - reached;
             used += cells;
             std::int32_t* h_old = h2;
             h2 = h1, h1 = h0, h0 = h_old;
@@ -163,13 +164,8 @@ gapped_alignment align_in_blocks(std::string_view s, std::string_view t, antidia
         pass(k, last);
         k = last + 1;
     }
-    // The first best cell in the order rows, then columns: of the rows
-    // with the highest best, the first, at the first column that reached it.
-    std::int32_t best = 0, best_i = 0;
-    for (std::int32_t i = 1; i <= n; ++i)
-        if (row_best[static_cast<std::size_t>(i)] > best) best = row_best[static_cast<std::size_t>(i)], best_i = i;
-    if (best <= 0) return {};
-    const std::int32_t best_j = row_best_j[static_cast<std::size_t>(best_i)];
+    // A score no cell reaches was not the pair's: nothing to walk back.
+    if (best_i == no_row) return {};
     // The walk back takes anti-diagonals in order down from the best cell's:
     // the block in choice is the last one, and the one before is worked out
     // again when the walk leaves it.
@@ -189,15 +185,21 @@ gapped_alignment align_in_blocks(std::string_view s, std::string_view t, antidia
         const std::size_t lo = static_cast<std::size_t>(std::max(1, k - m));
         return choice[start[static_cast<std::size_t>(k)] + (i - lo)];
     };
-    return walk_back(s, t, best, static_cast<std::size_t>(best_i), static_cast<std::size_t>(best_j), choice_at, masking);
+    return walk_back(s, t, v.best, static_cast<std::size_t>(best_i), static_cast<std::size_t>(best_j), choice_at, masking);
 }
 
 }  // namespace
 
+gapped_alignment align_scored(std::string_view s, std::string_view t, const gap_costs& costs, const kernel_info& level,
+                              std::int64_t score, std::size_t traceback_cells, bool masking) {
+    if (s.empty() || t.empty() || score <= 0) return {};
+    const pair_classes classes = classes_of(s, t, masking);
+    antidiagonal_view v = view_of(classes, costs, masking);
+    v.best = static_cast<std::int32_t>(score);
+    return align_in_blocks(s, t, v, level, traceback_cells, masking);
+}
+
 gapped_alignment align_gapped(std::string_view s, std::string_view t, const gap_costs& costs, const kernel_info& level,
                               std::size_t traceback_cells, bool masking) {
-    if (s.empty() || t.empty()) return {};
-    const pair_classes classes = classes_of(s, t, masking);
-    const antidiagonal_view v = view_of(classes, costs, masking);
-    return align_in_blocks(s, t, v, level, traceback_cells, masking);
+    return align_scored(s, t, costs, level, gotoh_score(s, t, costs, masking), traceback_cells, masking);
 }

@@ -45,5 +45,12 @@ constexpr std::size_t default_traceback_cells = std::size_t{1} << 22;
 // Its passes over the matrix are those of the instruction-set level given.
 // masking: s and t are masked copies; identity and positives count the
 // letters they stand for, and reduced_score the masked pairs reduced.
+// The pass looks for the first cell that reaches the pair's score, which
+// align_gapped works out first with the plain scorer, and align_scored
+// takes as known (score: gotoh_score's of the pair, which the vector
+// scorers give).
 gapped_alignment align_gapped(std::string_view s, std::string_view t, const gap_costs& costs, const kernel_info& level,
                               std::size_t traceback_cells = default_traceback_cells, bool masking = false);
+gapped_alignment align_scored(std::string_view s, std::string_view t, const gap_costs& costs, const kernel_info& level,
+                              std::int64_t score, std::size_t traceback_cells = default_traceback_cells,
+                              bool masking = false);

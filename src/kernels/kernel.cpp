@@ -2,17 +2,17 @@
 #include "kernels/kernel.h"
 
 std::int32_t diag_kernel_portable(const pair_view&);
-void align_choices_portable(const antidiagonal_view&);
-void align_choices_scalar(const antidiagonal_view&);
+std::int32_t align_choices_portable(const antidiagonal_view&);
+std::int32_t align_choices_scalar(const antidiagonal_view&);
 #if defined(__x86_64__)
 std::int32_t diag_kernel_sse41(const pair_view&);
 std::int32_t diag_kernel_avx2(const pair_view&);
 std::int32_t diag_kernel_avx512bw(const pair_view&);
 void diag_batch_avx512vbmi(const batch_view&);
 void local_batch_avx512vbmi(const local_batch_view&);
-void align_choices_sse41(const antidiagonal_view&);
-void align_choices_avx2(const antidiagonal_view&);
-void align_choices_avx512bw(const antidiagonal_view&);
+std::int32_t align_choices_sse41(const antidiagonal_view&);
+std::int32_t align_choices_avx2(const antidiagonal_view&);
+std::int32_t align_choices_avx512bw(const antidiagonal_view&);
 #endif
 
 namespace {

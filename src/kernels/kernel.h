@@ -201,10 +201,10 @@ constexpr std::int32_t local_batch_saturated = 255 - biased_highest;
 // first and each further position cost. The score of cell (i, k - i) is
 // scores[a * class_row + b], a the class of s[i - 1] (s_class[i - 1]) and
 // b that of t[k - i - 1] (t_class_reversed[m - k + i]: t's classes last
-// first). row_best and row_best_j keep each row's best so far and the
-// first column that reached it; an opening wins a tie with an extension,
-// a match column one with a gap in s, and that one with a gap in t.
-// The pass writes each cell's choices into choice[i - lo].
+// first). An opening wins a tie with an extension, a match column one
+// with a gap in s, and that one with a gap in t. The pass writes each
+// cell's choices into choice[i - lo], and returns the first row whose
+// cell reaches best (the pair's score, known beforehand), or no_row.
 constexpr int class_row = 64;  // classes to a row of the class scores: a power of two
 static_assert(class_row >= masked_class_first + 26 && masked_class_first + 26 <= pad_class);
 // A cell's choices, in a byte: where its best path comes from (the bits of
@@ -220,10 +220,11 @@ struct antidiagonal_view {
     const std::int32_t* t_class_reversed;
     const std::int32_t *h2, *h1, *e1, *f1;
     std::int32_t *h0, *e0, *f0;
-    std::int32_t *row_best, *row_best_j;
+    std::int32_t best;
     std::uint8_t* choice;
 };
-using antidiagonal_fn = void (*)(const antidiagonal_view&);
+constexpr std::int32_t no_row = INT32_MAX;
+using antidiagonal_fn = std::int32_t (*)(const antidiagonal_view&);
 
 // Instruction sets a kernel may need, as bits.
 enum : unsigned {

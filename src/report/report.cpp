@@ -75,7 +75,7 @@ hit_columns columns_of(const report_context& c, std::size_t h, const best_match&
         // reduced and the pair's composition counted when the run says so.
         const karlin_params& stats = statistics_of(c);
         std::int64_t counted = hit.score;
-        const gapped_alignment a = align_gapped(s, t, c.costs, *c.level, default_traceback_cells, c.masking);
+        const gapped_alignment a = align_scored(s, t, c.costs, *c.level, hit.score, default_traceback_cells, c.masking);
         out.query_begin = a.s_begin, out.query_end = a.s_end, out.target_begin = a.t_begin, out.target_end = a.t_end;
         out.length = a.length, out.identical = a.identical, out.mismatches = a.mismatches, out.gap_opens = a.gap_opens;
         out.positives = a.positives;
