@@ -4,6 +4,7 @@
 #include <parasail.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "gapped/alignment.h"
@@ -55,31 +56,38 @@ const parasail_matrix_t* class_matrix(bool masking) {
     return masking ? masked : plain;
 }
 
-// parasail's striped scorer at one instruction set: its profile, and its
-// scorers of 8 bits (going on to 16 and 32 when those saturate), 16 and 32
-// bits.
+// parasail's striped scorer at one instruction set: its profiles and
+// scorers of 8, 16 and 32 bits. At AVX2 the 16-bit scores come from its
+// prefix-scan scorer over the same profile: the pairs that reach 16 bits
+// are homologs, whose long gaps down the column make the striped
+// scorer's lazy pass go round many times (bench_align vector_score/avx2:
+// 1.2 to 2 times the pairs a second; none at SSE4.1).
 using profile_fn = parasail_profile_t* (*)(const char*, int, const parasail_matrix_t*);
 using striped_fn = parasail_result_t* (*)(const parasail_profile_t*, const char*, int, int, int);
 struct striped_scorer {
-    profile_fn profile;
-    striped_fn from_8_bits, bits_16, bits_32;
+    profile_fn profile_8, profile_16, profile_32;
+    striped_fn bits_8, bits_16, bits_32;
 };
 
 // The scorer of isa, or nullptr for none (and for one this build's
 // architecture has not).
 const striped_scorer* scorer_of(striped_isa isa) {
 #if defined(__x86_64__)
-    static const striped_scorer sse2{parasail_profile_create_sse_128_sat, parasail_sw_striped_profile_sse2_128_sat,
+    static const striped_scorer sse2{parasail_profile_create_sse_128_8,      parasail_profile_create_sse_128_16,
+                                     parasail_profile_create_sse_128_32,     parasail_sw_striped_profile_sse2_128_8,
                                      parasail_sw_striped_profile_sse2_128_16, parasail_sw_striped_profile_sse2_128_32};
-    static const striped_scorer sse41{parasail_profile_create_sse_128_sat, parasail_sw_striped_profile_sse41_128_sat,
+    static const striped_scorer sse41{parasail_profile_create_sse_128_8,       parasail_profile_create_sse_128_16,
+                                      parasail_profile_create_sse_128_32,      parasail_sw_striped_profile_sse41_128_8,
                                       parasail_sw_striped_profile_sse41_128_16, parasail_sw_striped_profile_sse41_128_32};
-    static const striped_scorer avx2{parasail_profile_create_avx_256_sat, parasail_sw_striped_profile_avx2_256_sat,
-                                     parasail_sw_striped_profile_avx2_256_16, parasail_sw_striped_profile_avx2_256_32};
+    static const striped_scorer avx2{parasail_profile_create_avx_256_8,      parasail_profile_create_avx_256_16,
+                                     parasail_profile_create_avx_256_32,     parasail_sw_striped_profile_avx2_256_8,
+                                     parasail_sw_scan_profile_avx2_256_16, parasail_sw_striped_profile_avx2_256_32};
     if (isa == striped_isa::sse2) return &sse2;
     if (isa == striped_isa::sse41) return &sse41;
     if (isa == striped_isa::avx2) return &avx2;
 #elif defined(__aarch64__)
-    static const striped_scorer neon{parasail_profile_create_neon_128_sat, parasail_sw_striped_profile_neon_128_sat,
+    static const striped_scorer neon{parasail_profile_create_neon_128_8,      parasail_profile_create_neon_128_16,
+                                     parasail_profile_create_neon_128_32,     parasail_sw_striped_profile_neon_128_8,
                                      parasail_sw_striped_profile_neon_128_16, parasail_sw_striped_profile_neon_128_32};
     if (isa == striped_isa::neon) return &neon;
 #endif
@@ -87,20 +95,22 @@ const striped_scorer* scorer_of(striped_isa isa) {
     return nullptr;
 }
 
+// A profile that frees itself.
+struct profile_deleter {
+    void operator()(parasail_profile_t* p) const { parasail_profile_free(p); }
+};
+using profile_ptr = std::unique_ptr<parasail_profile_t, profile_deleter>;
+
 }  // namespace
 
+// The profiles of 8 and 16 bits are made with the query; the 32-bit one,
+// which only a score of more than 32,767 needs, when a target needs it.
 struct gapped_query_data {
-    std::string residues;  // in the vector scorer's alphabet; the profile points into it
+    std::string residues;  // in the vector scorer's alphabet; the profiles point into it
     std::string original;
     bool masking = false;
     const striped_scorer* scorer = nullptr;
-    parasail_profile_t* profile = nullptr;
-    gapped_query_data() = default;
-    gapped_query_data(const gapped_query_data&) = delete;
-    gapped_query_data& operator=(const gapped_query_data&) = delete;
-    ~gapped_query_data() {
-        if (profile) parasail_profile_free(profile);
-    }
+    profile_ptr profile_8, profile_16;
 };
 
 gapped_query prepare_gapped_query(std::string_view s, const kernel_info& level, bool masking) {
@@ -109,15 +119,18 @@ gapped_query prepare_gapped_query(std::string_view s, const kernel_info& level, 
     q->original = std::string(s);
     q->masking = masking;
     q->scorer = scorer_of(level.striped);
-    if (q->scorer && !q->residues.empty())
-        q->profile = q->scorer->profile(q->residues.data(), static_cast<int>(q->residues.size()), class_matrix(masking));
+    if (q->scorer && !q->residues.empty()) {
+        const auto size = static_cast<int>(q->residues.size());
+        q->profile_8.reset(q->scorer->profile_8(q->residues.data(), size, class_matrix(masking)));
+        q->profile_16.reset(q->scorer->profile_16(q->residues.data(), size, class_matrix(masking)));
+    }
     return q;
 }
 
 std::int64_t gapped_score(const gapped_query& q, std::string_view t, const gap_costs& costs, std::int64_t at_least) {
     if (q->original.empty() || t.empty()) return 0;
     // A level without the striped scorer makes no profile.
-    if (!q->profile) return gotoh_score(q->original, t, costs, q->masking);
+    if (!q->profile_16) return gotoh_score(q->original, t, costs, q->masking);
     // The striped scorer's lazy pass over gaps in t misses some paths when
     // opening a gap costs no more than extending it (measured: 100 of 16,000
     // random pairs at open 0), so linear gap costs take the plain scorer.
@@ -126,23 +139,22 @@ std::int64_t gapped_score(const gapped_query& q, std::string_view t, const gap_c
     target = mapped(t, q->masking);
     // The striped scorer holds the gap costs in its lanes' own width, and
     // costs past that width's range wrap around without a saturation flag:
-    // costs that 8-bit lanes cannot hold start at 16 bits (and go on to 32
-    // bits when those saturate, as the 8-bit start does), as does a score
-    // they cannot hold.
+    // costs that 8-bit lanes cannot hold start at 16 bits, as does a score
+    // they cannot hold. Each width that saturates hands on to the next.
     const int first = costs.first(), size = static_cast<int>(target.size());
     const striped_scorer& f = *q->scorer;
-    parasail_result_t* r = nullptr;
-    if (first <= INT8_MAX && at_least < INT8_MAX) {
-        r = f.from_8_bits(q->profile, target.data(), size, first, costs.extend);
-    } else {
-        r = f.bits_16(q->profile, target.data(), size, first, costs.extend);
-        if (r && parasail_result_is_saturated(r)) {
-            parasail_result_free(r);
-            r = f.bits_32(q->profile, target.data(), size, first, costs.extend);
-        }
-    }
-    const bool exact = r && !parasail_result_is_saturated(r);
-    const std::int64_t score = exact ? parasail_result_get_score(r) : gotoh_score(q->original, t, costs, q->masking);
-    if (r) parasail_result_free(r);
-    return score;
+    auto exact = [](parasail_result_t* r, std::int64_t& score) {
+        const bool held = r && !parasail_result_is_saturated(r);
+        if (held) score = parasail_result_get_score(r);
+        if (r) parasail_result_free(r);
+        return held;
+    };
+    std::int64_t score = 0;
+    if (first <= INT8_MAX && at_least < INT8_MAX &&
+        exact(f.bits_8(q->profile_8.get(), target.data(), size, first, costs.extend), score))
+        return score;
+    if (exact(f.bits_16(q->profile_16.get(), target.data(), size, first, costs.extend), score)) return score;
+    const profile_ptr profile_32(f.profile_32(q->residues.data(), static_cast<int>(q->residues.size()), class_matrix(q->masking)));
+    if (profile_32 && exact(f.bits_32(profile_32.get(), target.data(), size, first, costs.extend), score)) return score;
+    return gotoh_score(q->original, t, costs, q->masking);
 }
