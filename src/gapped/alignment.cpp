@@ -73,7 +73,9 @@ struct pair_classes {
     std::vector<std::int32_t> s, t_reversed;
 };
 pair_classes classes_of(std::string_view s, std::string_view t, bool masking) {
-    pair_classes c{std::vector<std::int32_t>(s.size()), std::vector<std::int32_t>(t.size())};
+    // Padded past each end for the rows a pass works out past its last.
+    pair_classes c{std::vector<std::int32_t>(s.size() + choice_overrun, pad_class),
+                   std::vector<std::int32_t>(t.size() + choice_overrun, pad_class)};
     for (std::size_t i = 0; i < s.size(); ++i) c.s[i] = letter_class(static_cast<unsigned char>(s[i]), masking);
     for (std::size_t j = 0; j < t.size(); ++j)
         c.t_reversed[t.size() - 1 - j] = letter_class(static_cast<unsigned char>(t[j]), masking);
@@ -83,7 +85,7 @@ pair_classes classes_of(std::string_view s, std::string_view t, bool masking) {
 // The part of a pass's view that stays the same over a pair.
 antidiagonal_view view_of(const pair_classes& classes, const gap_costs& costs, bool masking) {
     antidiagonal_view v{};
-    v.m = static_cast<std::int32_t>(classes.t_reversed.size());
+    v.m = static_cast<std::int32_t>(classes.t_reversed.size()) - choice_overrun;
     v.first_gap = costs.first();
     v.extend = costs.extend;
     v.scores = class_scores(masking).data();
@@ -117,10 +119,13 @@ gapped_alignment align_in_blocks(std::string_view s, std::string_view t, antidia
     block_cells = std::max(block_cells, static_cast<std::size_t>(std::sqrt(16.0 * static_cast<double>(rows) *
                                                                             static_cast<double>(n) * static_cast<double>(m))));
     // Three anti-diagonals of H and two of E and F, by row; row 0 and
-    // column 0 stay 0 (E, F: minus infinity).
-    std::vector<std::int32_t> h_buf(3 * rows, 0), e_buf(2 * rows, minus_infinity_32), f_buf(2 * rows, minus_infinity_32);
-    std::int32_t *h2 = h_buf.data(), *h1 = h2 + rows, *h0 = h1 + rows;
-    std::int32_t *e1 = e_buf.data(), *e0 = e1 + rows, *f1 = f_buf.data(), *f0 = f1 + rows;
+    // column 0 stay 0 (E, F: minus infinity). Each holds the rows a pass
+    // works out past the last, too.
+    const std::size_t stride = rows + choice_overrun;
+    std::vector<std::int32_t> h_buf(3 * stride, 0), e_buf(2 * stride, minus_infinity_32),
+        f_buf(2 * stride, minus_infinity_32);
+    std::int32_t *h2 = h_buf.data(), *h1 = h2 + stride, *h0 = h1 + stride;
+    std::int32_t *e1 = e_buf.data(), *e0 = e1 + stride, *f1 = f_buf.data(), *f0 = f1 + stride;
     // The first best cell in the order rows, then columns: the first row
     // to reach the score, at the first anti-diagonal (column) it does so.
     std::int32_t best_i = no_row, best_j = 0;
@@ -141,7 +146,7 @@ gapped_alignment align_in_blocks(std::string_view s, std::string_view t, antidia
             }
             start[static_cast<std::size_t>(k)] = used;
             const auto cells = static_cast<std::size_t>(v.hi - v.lo + 1);
-            if (choice.size() < used + cells) choice.resize(used + cells);
+            if (choice.size() < used + cells + choice_overrun) choice.resize(used + cells + choice_overrun);
             v.h2 = h2, v.h1 = h1, v.e1 = e1, v.f1 = f1, v.h0 = h0, v.e0 = e0, v.f0 = f0;
             v.choice = choice.data() + used;
             const std::int32_t reached = level.align_choices(v);

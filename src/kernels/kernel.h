@@ -205,6 +205,7 @@ constexpr std::int32_t local_batch_saturated = 255 - biased_highest;
 // with a gap in s, and that one with a gap in t. The pass writes each
 // cell's choices into choice[i - lo], and returns the first row whose
 // cell reaches best (the pair's score, known beforehand), or no_row.
+// Rows past hi: see choice_overrun.
 constexpr int class_row = 64;  // classes to a row of the class scores: a power of two
 static_assert(class_row >= masked_class_first + 26 && masked_class_first + 26 <= pad_class);
 // A cell's choices, in a byte: where its best path comes from (the bits of
@@ -224,6 +225,11 @@ struct antidiagonal_view {
     std::uint8_t* choice;
 };
 constexpr std::int32_t no_row = INT32_MAX;
+// A pass works out rows lo..hi rounded up to whole vectors: up to
+// choice_overrun rows past hi, reading and writing every array past its
+// last row and choice past its last cell. No cell of the matrix reads
+// what they hold.
+constexpr std::int32_t choice_overrun = 63;
 using antidiagonal_fn = std::int32_t (*)(const antidiagonal_view&);
 
 // Instruction sets a kernel may need, as bits.
