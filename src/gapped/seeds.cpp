@@ -180,6 +180,10 @@ std::size_t sequence_holding(const seed_index& index, const genome& g, std::size
 
 namespace {
 
+// How far ahead the loops over shared words and query words ask for
+// what they will read.
+constexpr std::size_t hits_ahead = 8, words_ahead = 16;
+
 // Extends the shared words of w.hits, each diagonal's in query order,
 // skipping a word inside the segment last grown on its diagonal, and
 // raises each target's best in w.
@@ -188,7 +192,16 @@ void extend_hits(const seed_index& index, const genome& g, std::string_view quer
     std::sort(w.hits.begin(), w.hits.end());
     std::uint64_t diagonal = 0, reached = 0;  // where the last segment on this diagonal ended
     std::size_t k = 0;
-    for (const auto& [d, i] : w.hits) {
+    const char* bytes = g.bytes.data();
+    for (std::size_t h = 0; h < w.hits.size(); ++h) {
+        const auto [d, i] = w.hits[h];
+        // Each hit's target bytes lie far from the last's: asked for a few
+        // hits ahead, they are in cache when their turn comes (a load
+        // that missed it was a third of this loop's time).
+        if (h + hits_ahead < w.hits.size()) {
+            const auto& [ahead_d, ahead_i] = w.hits[h + hits_ahead];
+            __builtin_prefetch(bytes + (ahead_d - n + ahead_i));
+        }
         if (d != diagonal) {
             diagonal = d;
             reached = 0;
@@ -233,17 +246,34 @@ void best_segments(const seed_index& index, const genome& g, std::string_view qu
             w.hits.emplace_back(std::uint64_t{p} + static_cast<std::uint64_t>(n) - i, std::uint64_t{i});
         }
     };
-    each_word(query, [&](std::size_t i, std::uint32_t word) {
+    // The query's words first, so that each word's places can be asked
+    // for ahead of their turn: they lie anywhere in an index of tens of
+    // megabytes, and the loads that missed the cache took most of this
+    // loop's time.
+    w.words.clear();
+    each_word(query, [&](std::size_t i, std::uint32_t word) { w.words.emplace_back(i, word); });
+    const std::size_t words = w.words.size();
+    for (std::size_t x = 0; x < words; ++x) {
+        if (x + words_ahead < words) __builtin_prefetch(&index.word_starts[w.words[x + words_ahead].second]);
+        if (x + words_ahead / 2 < words) {
+            const std::uint32_t ahead = index.word_starts[w.words[x + words_ahead / 2].second];
+            __builtin_prefetch(index.before.data() + ahead);
+            __builtin_prefetch(index.places.data() + ahead);
+        }
+        const auto [i, word] = w.words[x];
         const std::uint32_t from = index.word_starts[word], to = index.word_starts[word + 1];
         const std::uint8_t c = letter_before(query, i);
-        if (c == seed_no_letter_before) return take(from, to, i);
+        if (c == seed_no_letter_before) {
+            take(from, to, i);
+            continue;
+        }
         // The places after the same letter as the query's continue a run
         // of shared words on their diagonal: left out.
         const auto first = index.before.begin();
         const auto same = std::equal_range(first + from, first + to, c);
         take(from, static_cast<std::uint32_t>(same.first - first), i);
         take(static_cast<std::uint32_t>(same.second - first), to, i);
-    });
+    }
     extend_hits(index, g, query, w, scores_of(masking));
     std::vector<best_match> found;
     found.reserve(w.touched.size());

@@ -80,6 +80,7 @@ struct seed_scratch {
     std::vector<std::int64_t> best;       // each target's best segment; 0 when none yet
     std::vector<std::uint32_t> touched;   // the targets with one
     std::vector<std::pair<std::uint64_t, std::uint64_t>> hits;  // shared words: (diagonal, query position)
+    std::vector<std::pair<std::size_t, std::uint32_t>> words;  // the query's: (position, word)
     std::size_t most_hits = most_seed_hits;  // smaller in tests, to make batches
 };
 
