@@ -212,6 +212,33 @@ TEST_P(Gapped, EveryGapCostGivesThePlainScore) {
     EXPECT_EQ(gapped_score(prepare_gapped_query(w, kernel()), w, gap_costs{200, 1}), 11 * 5960);
 }
 
+// Long gaps: a query that holds an insert of length `gap` between two
+// strongly matching halves, against the target without it, and the
+// reverse, so that the best path runs a gap down the column (and along
+// the row) past many rows of a vector lane and across lanes, at query
+// lengths around whole vectors of 8-, 16- and 32-lane scorers. Cheap
+// gaps, too, which carry furthest.
+TEST_P(Gapped, LongGapsAcrossLanesGiveThePlainScore) {
+    std::mt19937 rng(2026);
+    const gap_costs costs[] = {blast, gap_costs{1, 1}, gap_costs{3, 2}, gap_costs{150, 1}};
+    for (const std::size_t half : {40, 63, 64, 65, 150}) {
+        for (const std::size_t gap : {1, 7, 31, 32, 33, 95, 250, 700}) {
+            // Halves rich in W and C, which score 11 and 9 against
+            // themselves: worth a gap of a few hundred.
+            std::string a = random_protein(rng, half), b = random_protein(rng, half);
+            for (std::size_t k = 0; k < half; k += 2) a[k] = 'W', b[k] = 'C';
+            const std::string target = a + b;
+            const std::string query = a + random_protein(rng, gap) + b;
+            for (const gap_costs& c : costs) {
+                ASSERT_EQ(gapped_score(prepare_gapped_query(query, kernel()), target, c), gotoh_score(query, target, c))
+                    << "half " << half << " gap " << gap << " open " << c.open << " extend " << c.extend;
+                ASSERT_EQ(gapped_score(prepare_gapped_query(target, kernel()), query, c), gotoh_score(target, query, c))
+                    << "half " << half << " gap " << gap << " open " << c.open << " extend " << c.extend;
+            }
+        }
+    }
+}
+
 // A kernel's local-alignment batch path against the plain scorer: lanes of
 // mixed lengths in any order (lanes past a target's end read scores of
 // 0), every byte value, assorted gap costs, homologs at the far end of

@@ -1,4 +1,5 @@
-// parasail's striped Smith-Waterman over BLOSUM62 in its own alphabet.
+// parasail's striped Smith-Waterman over BLOSUM62 in its own alphabet, and
+// a level's own 16-bit scorer where it has one.
 #include "gapped/striped.h"
 
 #include <parasail.h>
@@ -6,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gapped/alignment.h"
 #include "score/masking.h"
@@ -101,16 +103,72 @@ struct profile_deleter {
 };
 using profile_ptr = std::unique_ptr<parasail_profile_t, profile_deleter>;
 
+// The first 64-byte boundary in v, which holds 32 values to spare.
+std::int16_t* at_64_bytes(std::vector<std::int16_t>& v) {
+    return v.data() + (64 - reinterpret_cast<std::uintptr_t>(v.data()) % 64) % 64 / sizeof(std::int16_t);
+}
+
+// A level's own 16-bit scorer's profile of a query (see striped_view), in
+// 64-byte aligned storage.
+struct own_profile {
+    std::vector<std::int16_t> values;
+    std::int16_t* profile = nullptr;
+    std::int64_t segments = 0;
+};
+// Past the query's end: low enough that no cell there holds a score.
+constexpr std::int16_t past_the_query = INT16_MIN / 2;
+own_profile make_own_profile(std::string_view s, bool masking) {
+    own_profile p;
+    const auto n = static_cast<std::int64_t>(s.size());
+    p.segments = (n + striped_lanes - 1) / striped_lanes;
+    const std::int64_t per_class = p.segments * striped_lanes;
+    p.values.assign(static_cast<std::size_t>(class_row * per_class + 32), past_the_query);
+    std::int16_t* base = p.profile = at_64_bytes(p.values);
+    const byte_table& score = scores_of(masking);
+    // The classes a target's letters fall in: masked ones only with masking.
+    const int classes = masking ? class_row : masked_class_first;
+    for (int c = 0; c < classes; ++c) {
+        const int b = byte_of_class(c);
+        for (std::int64_t g = 0; g < p.segments; ++g)
+            for (std::int64_t l = 0; l < striped_lanes; ++l) {
+                const std::int64_t at = l * p.segments + g;
+                base[c * per_class + g * striped_lanes + l] =
+                    at >= n ? past_the_query
+                    : b < 0 ? std::int16_t{0}
+                            : static_cast<std::int16_t>(score[static_cast<unsigned char>(s[static_cast<std::size_t>(at)])]
+                                                             [static_cast<unsigned char>(b)]);
+            }
+    }
+    return p;
+}
+
+// The level's own 16-bit score of the query against t, or
+// striped_saturated.
+std::int32_t own_score(striped16_fn scorer, const own_profile& p, std::string_view t, const gap_costs& costs, bool masking) {
+    thread_local std::vector<std::uint8_t> classes;
+    thread_local std::vector<std::int16_t> scratch;
+    classes.resize(t.size());
+    for (std::size_t j = 0; j < t.size(); ++j) classes[j] = letter_class(static_cast<unsigned char>(t[j]), masking);
+    scratch.resize(static_cast<std::size_t>(striped_scratch_values(p.segments) + 32));
+    striped_view v{p.profile, p.segments, classes.data(), static_cast<std::int64_t>(t.size()),
+                   static_cast<std::int16_t>(costs.first()), static_cast<std::int16_t>(costs.extend), at_64_bytes(scratch)};
+    return scorer(v);
+}
+
 }  // namespace
 
 // The profiles of 8 and 16 bits are made with the query; the 32-bit one,
 // which only a score of more than 32,767 needs, when a target needs it.
+// A level with a 16-bit scorer of its own takes that in place of
+// parasail's 16 bits.
 struct gapped_query_data {
     std::string residues;  // in the vector scorer's alphabet; the profiles point into it
     std::string original;
     bool masking = false;
     const striped_scorer* scorer = nullptr;
     profile_ptr profile_8, profile_16;
+    striped16_fn own = nullptr;
+    own_profile own_16;
 };
 
 gapped_query prepare_gapped_query(std::string_view s, const kernel_info& level, bool masking) {
@@ -122,7 +180,12 @@ gapped_query prepare_gapped_query(std::string_view s, const kernel_info& level, 
     if (q->scorer && !q->residues.empty()) {
         const auto size = static_cast<int>(q->residues.size());
         q->profile_8.reset(q->scorer->profile_8(q->residues.data(), size, class_matrix(masking)));
-        q->profile_16.reset(q->scorer->profile_16(q->residues.data(), size, class_matrix(masking)));
+        if (level.striped16) {
+            q->own = level.striped16;
+            q->own_16 = make_own_profile(s, masking);
+        } else {
+            q->profile_16.reset(q->scorer->profile_16(q->residues.data(), size, class_matrix(masking)));
+        }
     }
     return q;
 }
@@ -130,7 +193,7 @@ gapped_query prepare_gapped_query(std::string_view s, const kernel_info& level, 
 std::int64_t gapped_score(const gapped_query& q, std::string_view t, const gap_costs& costs, std::int64_t at_least) {
     if (q->original.empty() || t.empty()) return 0;
     // A level without the striped scorer makes no profile.
-    if (!q->profile_16) return gotoh_score(q->original, t, costs, q->masking);
+    if (!q->profile_8) return gotoh_score(q->original, t, costs, q->masking);
     // The striped scorer's lazy pass over gaps in t misses some paths when
     // opening a gap costs no more than extending it (measured: 100 of 16,000
     // random pairs at open 0), so linear gap costs take the plain scorer.
@@ -153,7 +216,12 @@ std::int64_t gapped_score(const gapped_query& q, std::string_view t, const gap_c
     if (first <= INT8_MAX && at_least < INT8_MAX &&
         exact(f.bits_8(q->profile_8.get(), target.data(), size, first, costs.extend), score))
         return score;
-    if (exact(f.bits_16(q->profile_16.get(), target.data(), size, first, costs.extend), score)) return score;
+    if (q->own && first <= INT16_MAX) {
+        const std::int32_t own = own_score(q->own, q->own_16, t, costs, q->masking);
+        if (own != striped_saturated) return own;
+    } else if (q->profile_16 && exact(f.bits_16(q->profile_16.get(), target.data(), size, first, costs.extend), score)) {
+        return score;
+    }
     const profile_ptr profile_32(f.profile_32(q->residues.data(), static_cast<int>(q->residues.size()), class_matrix(q->masking)));
     if (profile_32 && exact(f.bits_32(profile_32.get(), target.data(), size, first, costs.extend), score)) return score;
     return gotoh_score(q->original, t, costs, q->masking);

@@ -1,7 +1,8 @@
 // The striped gapped scorer: a query prepared once, then scored against
 // many targets by parasail's striped Smith-Waterman at a level's
-// instruction set, with the plain scorer (see alignment.h) where its
-// lanes cannot hold a score.
+// instruction set (its 16 bits by the level's own scorer where it has
+// one), with the plain scorer (see alignment.h) where its lanes cannot
+// hold a score.
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,7 @@ void local_batch_avx512vbmi(const local_batch_view&);
 std::int32_t align_choices_sse41(const antidiagonal_view&);
 std::int32_t align_choices_avx2(const antidiagonal_view&);
 std::int32_t align_choices_avx512bw(const antidiagonal_view&);
+std::int32_t striped16_avx512bw(const striped_view&);
 #endif
 
 namespace {
@@ -32,9 +33,9 @@ const std::vector<kernel_info>& all_kernels() {
     static const std::vector<kernel_info> kernels = {
 #if defined(__x86_64__)
         {"avx512vbmi", isa_avx2 | isa_avx512bw | isa_avx512vbmi, kernel_family::batch, diag_kernel_avx512bw,
-         diag_batch_avx512vbmi, local_batch_avx512vbmi, align_choices_avx512bw, striped_isa::avx2},
+         diag_batch_avx512vbmi, local_batch_avx512vbmi, align_choices_avx512bw, striped_isa::avx2, striped16_avx512bw},
         {"avx512bw", isa_avx2 | isa_avx512bw, kernel_family::profile, diag_kernel_avx512bw, nullptr, nullptr,
-         align_choices_avx512bw, striped_isa::avx2},
+         align_choices_avx512bw, striped_isa::avx2, striped16_avx512bw},
         {"avx2", isa_avx2, kernel_family::profile, diag_kernel_avx2, nullptr, nullptr, align_choices_avx2,
          striped_isa::avx2},
         {"sse41", isa_sse41, kernel_family::profile, diag_kernel_sse41, nullptr, nullptr, align_choices_sse41, striped_isa::sse41},
@@ -86,5 +87,6 @@ std::string kernel_description(const kernel_info& k) {
                                                                 : "the plain scorer";
     return std::string("diagonal score ") + diagonal + "; gapped scores " +
            (k.local ? "64 targets at a time, the rest by " : "by ") + striped[static_cast<int>(k.striped)] +
+           (k.striped16 ? " (16 bits: 32 lanes of its own)" : "") +
            (k.family == kernel_family::plain ? "; alignments a cell at a time" : "; alignments in vector lanes");
 }

@@ -247,6 +247,27 @@ unsigned cpu_isa();
 // batch_lanes targets at once.
 enum class kernel_family { plain, profile, batch };
 
+// What a level's own striped scorer sees of one pair: the query's profile
+// in 16-bit lanes, striped_lanes to a vector (the score of query position
+// l * segments + g against class c at profile[(c * segments + g) *
+// striped_lanes + l], a very low score past the query's end), the
+// target's classes (letter_class) and scratch. It returns the pair's
+// Smith-Waterman score, gaps costing first_gap for their first position
+// and extend for each further one (first_gap > extend), or
+// striped_saturated when a cell may have passed striped_highest.
+struct striped_view {
+    const std::int16_t* profile;  // 64-byte aligned
+    std::int64_t segments;
+    const std::uint8_t* t_class;
+    std::int64_t m;
+    std::int16_t first_gap, extend;
+    std::int16_t* scratch;        // 64-byte aligned, striped_scratch_values(segments) values
+};
+constexpr int striped_lanes = 32;
+constexpr std::int32_t striped_highest = INT16_MAX - 128, striped_saturated = -1;
+constexpr std::int64_t striped_scratch_values(std::int64_t segments) { return 4 * segments * striped_lanes; }
+using striped16_fn = std::int32_t (*)(const striped_view&);
+
 // The instruction set of parasail's striped scorer that a level uses for
 // gapped scores: none (the plain scorer), or one the level's CPUs have.
 enum class striped_isa { none, sse2, sse41, avx2, neon };
@@ -263,6 +284,7 @@ struct kernel_info {
     local_batch_fn local;            // local alignment of a batch, or nullptr
     antidiagonal_fn align_choices;   // the alignment pass
     striped_isa striped;
+    striped16_fn striped16 = nullptr;  // own 16-bit scorer, in place of parasail's, or nullptr
 };
 
 // Every level this build has, best first: the first one a CPU runs is its

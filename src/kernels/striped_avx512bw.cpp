@@ -1,0 +1,99 @@
+// Smith-Waterman with affine gaps of one query against one target in
+// 16-bit lanes, 32 to a vector, for AVX-512BW: the striped layout (query
+// position l * segments + g in lane l of segment g), signed saturating
+// arithmetic, and gaps down the column by a prefix scan, so that a long
+// gap costs no more than a short one.
+//
+// Each column takes three steps. First, per segment, E (the gap along the
+// row, from the column before) and H without gaps down the column (Ht),
+// and within each lane the gap down the column from that lane's own rows
+// (Fl). Then the gap that enters each lane from the lanes above, a
+// prefix maximum over the lanes in five shifts, each lane above
+// segments rows further away. Last, F and H per segment. As the first
+// position of a gap costs more than a further one, a gap down the column
+// opened below a cell it raised would cost more than one opened above
+// it: F needs only Ht, never H, which is what lets it come last.
+#include <immintrin.h>
+
+#include <algorithm>
+
+#include "kernels/kernel.h"
+
+namespace {
+
+// Each lane of v moved up by `by` lanes; the first `by` take fill's.
+template <int by>
+inline __m512i lanes_up(__m512i v, __m512i fill) {
+    alignas(64) static const std::int16_t from[striped_lanes] = {
+        0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+    const __m512i index = _mm512_sub_epi16(_mm512_load_si512(from), _mm512_set1_epi16(by));
+    return _mm512_mask_permutexvar_epi16(fill, static_cast<__mmask32>(~0u << by), index, v);
+}
+
+// What a gap that has run `rows` rows further costs, as a 16-bit lane
+// holds it (saturated: a gap that long never raises a cell).
+inline __m512i gap_of(std::int64_t rows, std::int64_t extend) {
+    return _mm512_set1_epi16(static_cast<std::int16_t>(std::min<std::int64_t>(rows * extend, INT16_MAX)));
+}
+
+}  // namespace
+
+std::int32_t striped16_avx512bw(const striped_view& v) {
+    const std::int64_t segments = v.segments;
+    auto* h_before = reinterpret_cast<__m512i*>(v.scratch);  // H of the column before, then of this one
+    __m512i* e = h_before + segments;                          // E of the column before, then of this one
+    __m512i* held = e + segments;                              // Ht, then Fl, interleaved
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i lowest = _mm512_set1_epi16(INT16_MIN);
+    const __m512i open = _mm512_set1_epi16(v.first_gap);
+    const __m512i extend = _mm512_set1_epi16(v.extend);
+    const __m512i shift_1 = gap_of(segments, v.extend), shift_2 = gap_of(2 * segments, v.extend),
+                  shift_4 = gap_of(4 * segments, v.extend), shift_8 = gap_of(8 * segments, v.extend),
+                  shift_16 = gap_of(16 * segments, v.extend);
+    for (std::int64_t g = 0; g < segments; ++g) {
+        h_before[g] = zero;
+        e[g] = lowest;
+    }
+    const auto* profile = reinterpret_cast<const __m512i*>(v.profile);
+    __m512i best = zero;
+    for (std::int64_t j = 0; j < v.m; ++j) {
+        const __m512i* scores = profile + static_cast<std::int64_t>(v.t_class[j]) * segments;
+        // The cell above-left of each lane's first row: the last segment's
+        // H of the column before, one lane up (0 above the first row).
+        __m512i diagonal = lanes_up<1>(h_before[segments - 1], zero);
+        __m512i fl = lowest, ht_above = lowest;
+        for (std::int64_t g = 0; g < segments; ++g) {
+            const __m512i left = h_before[g];
+            const __m512i row_gap = _mm512_max_epi16(_mm512_subs_epi16(e[g], extend), _mm512_subs_epi16(left, open));
+            e[g] = row_gap;
+            const __m512i ht =
+                _mm512_max_epi16(_mm512_max_epi16(_mm512_adds_epi16(diagonal, scores[g]), row_gap), zero);
+            fl = _mm512_max_epi16(_mm512_subs_epi16(fl, extend), _mm512_subs_epi16(ht_above, open));
+            held[2 * g] = ht;
+            held[2 * g + 1] = fl;
+            ht_above = ht;
+            diagonal = left;
+        }
+        // The gap leaving each lane's last row, into the next lane's first,
+        // then from every lane above: the prefix maximum.
+        const __m512i leaving = _mm512_max_epi16(_mm512_subs_epi16(fl, extend), _mm512_subs_epi16(ht_above, open));
+        __m512i entering = lanes_up<1>(leaving, lowest);
+        entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<1>(entering, lowest), shift_1));
+        entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<2>(entering, lowest), shift_2));
+        entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<4>(entering, lowest), shift_4));
+        entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<8>(entering, lowest), shift_8));
+        entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<16>(entering, lowest), shift_16));
+        for (std::int64_t g = 0; g < segments; ++g) {
+            const __m512i f = _mm512_max_epi16(held[2 * g + 1], entering);
+            const __m512i h = _mm512_max_epi16(held[2 * g], f);
+            h_before[g] = h;
+            best = _mm512_max_epi16(best, h);
+            entering = _mm512_subs_epi16(entering, extend);
+        }
+    }
+    alignas(64) std::int16_t lanes[striped_lanes];
+    _mm512_store_si512(lanes, best);
+    std::int32_t top = 0;
+    for (const std::int16_t lane : lanes) top = lane > top ? lane : top;
+    return top > striped_highest ? striped_saturated : top;
+}
