@@ -212,6 +212,25 @@ TEST_P(Gapped, EveryGapCostGivesThePlainScore) {
     EXPECT_EQ(gapped_score(prepare_gapped_query(w, kernel()), w, gap_costs{200, 1}), 11 * 5960);
 }
 
+// Pairs over two or three letters, whose many equally good paths put
+// every tie of a cell's choices to the test: each level's alignment is
+// the plain one, at cheap gap costs too, with masked stretches or not.
+TEST_P(Gapped, TiesChooseThePlainAlignment) {
+    std::mt19937 rng(4242);
+    const std::string alphabets[] = {"WP", "AG", "WCP", "KR"};
+    const gap_costs costs[] = {blast, gap_costs{1, 1}, gap_costs{2, 1}, gap_costs{3, 3}};
+    for (int round = 0; round < 120; ++round) {
+        const std::string& alpha = alphabets[round % 4];
+        std::string s = random_protein(rng, 10 + rng() % 120, alpha), t = random_protein(rng, 10 + rng() % 120, alpha);
+        const bool masking = round % 3 == 0;
+        if (masking) s = with_random_mask(rng, s), t = with_random_mask(rng, t);
+        const gap_costs& c = costs[round % 4 == 0 ? 0 : rng() % 4];
+        EXPECT_EQ(fields(align_gapped(s, t, c, kernel(), default_traceback_cells, masking)),
+                  fields(align_gapped_plain(s, t, c, masking)))
+            << s << " / " << t << " open " << c.open << " extend " << c.extend;
+    }
+}
+
 // Long gaps: a query that holds an insert of length `gap` between two
 // strongly matching halves, against the target without it, and the
 // reverse, so that the best path runs a gap down the column (and along

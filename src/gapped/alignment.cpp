@@ -193,11 +193,48 @@ gapped_alignment align_in_blocks(std::string_view s, std::string_view t, antidia
     return walk_back(s, t, v.best, static_cast<std::size_t>(best_i), static_cast<std::size_t>(best_j), choice_at, masking);
 }
 
+// The alignment by the level's striped 16-bit pass, whose choices for
+// the whole pair fit in block_cells; nothing (score 0) otherwise, or when
+// the pass cannot hold the pair's values or gap costs.
+gapped_alignment align_striped(std::string_view s, std::string_view t, const gap_costs& costs, const kernel_info& level,
+                               std::int64_t score, std::size_t block_cells, bool masking) {
+    const std::int64_t segments = (static_cast<std::int64_t>(s.size()) + striped_lanes - 1) / striped_lanes;
+    const auto m = static_cast<std::int64_t>(t.size());
+    if (!level.striped_choices || score > striped_highest || costs.first() > INT16_MAX || costs.open <= 0 ||
+        static_cast<std::size_t>(segments * striped_lanes * m) > block_cells)
+        return {};
+    const striped_profile p = make_striped_profile(s, masking);
+    std::vector<std::uint8_t> t_class(t.size());
+    for (std::size_t j = 0; j < t.size(); ++j) t_class[j] = letter_class(static_cast<unsigned char>(t[j]), masking);
+    const auto values = static_cast<std::size_t>(segments * striped_lanes + 32);
+    std::vector<std::int16_t> h(values, 0), e(values, INT16_MIN), scratch(4 * values);
+    std::vector<std::uint8_t> choice(static_cast<std::size_t>(segments * striped_lanes * m));
+    std::vector<std::int32_t> first_row(t.size());
+    const striped_choices_view v{p.profile, segments, t_class.data(), 0, m, static_cast<std::int16_t>(costs.first()),
+                                 static_cast<std::int16_t>(costs.extend), static_cast<std::int16_t>(score),
+                                 at_64_bytes(h), at_64_bytes(e), at_64_bytes(scratch), choice.data(), first_row.data()};
+    level.striped_choices(v);
+    // The first best cell in the order rows, then columns.
+    std::int32_t best_i = no_row;
+    std::int64_t best_j = 0;
+    for (std::int64_t j = 0; j < m; ++j)
+        if (first_row[static_cast<std::size_t>(j)] < best_i) best_i = first_row[static_cast<std::size_t>(j)], best_j = j + 1;
+    if (best_i == no_row) return {};
+    auto choice_at = [&](std::size_t i, std::size_t j) -> std::uint8_t {
+        if (i == 0 || j == 0) return from_none;
+        const auto row = static_cast<std::int64_t>(i) - 1;
+        const std::int64_t lane = row / segments, g = row % segments;
+        return choice[static_cast<std::size_t>(((static_cast<std::int64_t>(j) - 1) * segments + g) * striped_lanes + lane)];
+    };
+    return walk_back(s, t, score, static_cast<std::size_t>(best_i), static_cast<std::size_t>(best_j), choice_at, masking);
+}
+
 }  // namespace
 
 gapped_alignment align_scored(std::string_view s, std::string_view t, const gap_costs& costs, const kernel_info& level,
                               std::int64_t score, std::size_t traceback_cells, bool masking) {
     if (s.empty() || t.empty() || score <= 0) return {};
+    if (gapped_alignment a = align_striped(s, t, costs, level, score, traceback_cells, masking); a.score > 0) return a;
     const pair_classes classes = classes_of(s, t, masking);
     antidiagonal_view v = view_of(classes, costs, masking);
     v.best = static_cast<std::int32_t>(score);

@@ -103,48 +103,9 @@ struct profile_deleter {
 };
 using profile_ptr = std::unique_ptr<parasail_profile_t, profile_deleter>;
 
-// The first 64-byte boundary in v, which holds 32 values to spare.
-std::int16_t* at_64_bytes(std::vector<std::int16_t>& v) {
-    return v.data() + (64 - reinterpret_cast<std::uintptr_t>(v.data()) % 64) % 64 / sizeof(std::int16_t);
-}
-
-// A level's own 16-bit scorer's profile of a query (see striped_view), in
-// 64-byte aligned storage.
-struct own_profile {
-    std::vector<std::int16_t> values;
-    std::int16_t* profile = nullptr;
-    std::int64_t segments = 0;
-};
-// Past the query's end: low enough that no cell there holds a score.
-constexpr std::int16_t past_the_query = INT16_MIN / 2;
-own_profile make_own_profile(std::string_view s, bool masking) {
-    own_profile p;
-    const auto n = static_cast<std::int64_t>(s.size());
-    p.segments = (n + striped_lanes - 1) / striped_lanes;
-    const std::int64_t per_class = p.segments * striped_lanes;
-    p.values.assign(static_cast<std::size_t>(class_row * per_class + 32), past_the_query);
-    std::int16_t* base = p.profile = at_64_bytes(p.values);
-    const byte_table& score = scores_of(masking);
-    // The classes a target's letters fall in: masked ones only with masking.
-    const int classes = masking ? class_row : masked_class_first;
-    for (int c = 0; c < classes; ++c) {
-        const int b = byte_of_class(c);
-        for (std::int64_t g = 0; g < p.segments; ++g)
-            for (std::int64_t l = 0; l < striped_lanes; ++l) {
-                const std::int64_t at = l * p.segments + g;
-                base[c * per_class + g * striped_lanes + l] =
-                    at >= n ? past_the_query
-                    : b < 0 ? std::int16_t{0}
-                            : static_cast<std::int16_t>(score[static_cast<unsigned char>(s[static_cast<std::size_t>(at)])]
-                                                             [static_cast<unsigned char>(b)]);
-            }
-    }
-    return p;
-}
-
 // The level's own 16-bit score of the query against t, or
 // striped_saturated.
-std::int32_t own_score(striped16_fn scorer, const own_profile& p, std::string_view t, const gap_costs& costs, bool masking) {
+std::int32_t own_score(striped16_fn scorer, const striped_profile& p, std::string_view t, const gap_costs& costs, bool masking) {
     thread_local std::vector<std::uint8_t> classes;
     thread_local std::vector<std::int16_t> scratch;
     classes.resize(t.size());
@@ -168,7 +129,7 @@ struct gapped_query_data {
     const striped_scorer* scorer = nullptr;
     profile_ptr profile_8, profile_16;
     striped16_fn own = nullptr;
-    own_profile own_16;
+    striped_profile own_16;
 };
 
 gapped_query prepare_gapped_query(std::string_view s, const kernel_info& level, bool masking) {
@@ -182,7 +143,7 @@ gapped_query prepare_gapped_query(std::string_view s, const kernel_info& level, 
         q->profile_8.reset(q->scorer->profile_8(q->residues.data(), size, class_matrix(masking)));
         if (level.striped16) {
             q->own = level.striped16;
-            q->own_16 = make_own_profile(s, masking);
+            q->own_16 = make_striped_profile(s, masking);
         } else {
             q->profile_16.reset(q->scorer->profile_16(q->residues.data(), size, class_matrix(masking)));
         }

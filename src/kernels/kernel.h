@@ -268,6 +268,43 @@ constexpr std::int32_t striped_highest = INT16_MAX - 128, striped_saturated = -1
 constexpr std::int64_t striped_scratch_values(std::int64_t segments) { return 4 * segments * striped_lanes; }
 using striped16_fn = std::int32_t (*)(const striped_view&);
 
+// A query's profile for the striped kernels (see striped_view), in 64-byte
+// aligned storage; classes of masked letters only with masking.
+struct striped_profile {
+    std::vector<std::int16_t> values;
+    std::int16_t* profile = nullptr;
+    std::int64_t segments = 0;
+};
+striped_profile make_striped_profile(std::string_view s, bool masking);
+// The first 64-byte boundary in v, which holds 32 values to spare.
+inline std::int16_t* at_64_bytes(std::vector<std::int16_t>& v) {
+    return v.data() + (64 - reinterpret_cast<std::uintptr_t>(v.data()) % 64) % 64 / sizeof(std::int16_t);
+}
+
+// What a striped alignment pass sees: the columns of t first..last - 1
+// (t_class: all of t's classes), from the state that h and e hold (H and
+// E of column first - 1, by segment, as striped_view lays out rows; 0 and
+// the lowest value before the first column), which it leaves as they
+// are after the last; choices for each column's rows in the striped
+// order, striped_lanes bytes a segment, the choice bytes of alignment.h's
+// pass (from which cell a path comes, whether its gaps extend) at
+// choice[((j - first) * segments + g) * striped_lanes + l]; and for each
+// column the first row (1-based) whose cell reaches best, or no_row, at
+// first_row[j - first]. Every value must stay at most striped_highest:
+// best, the pair's score, is.
+struct striped_choices_view {
+    const std::int16_t* profile;
+    std::int64_t segments;
+    const std::uint8_t* t_class;
+    std::int64_t first, last;
+    std::int16_t first_gap, extend, best;
+    std::int16_t *h, *e;           // 64-byte aligned, segments * striped_lanes each
+    std::int16_t* scratch;         // 64-byte aligned, 4 * segments * striped_lanes
+    std::uint8_t* choice;
+    std::int32_t* first_row;
+};
+using striped_choices_fn = void (*)(const striped_choices_view&);
+
 // The instruction set of parasail's striped scorer that a level uses for
 // gapped scores: none (the plain scorer), or one the level's CPUs have.
 enum class striped_isa { none, sse2, sse41, avx2, neon };
@@ -285,6 +322,7 @@ struct kernel_info {
     antidiagonal_fn align_choices;   // the alignment pass
     striped_isa striped;
     striped16_fn striped16 = nullptr;  // own 16-bit scorer, in place of parasail's, or nullptr
+    striped_choices_fn striped_choices = nullptr;  // 16-bit alignment pass, or nullptr
 };
 
 // Every level this build has, best first: the first one a CPU runs is its

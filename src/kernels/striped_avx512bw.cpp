@@ -97,3 +97,92 @@ std::int32_t striped16_avx512bw(const striped_view& v) {
     for (const std::int16_t lane : lanes) top = lane > top ? lane : top;
     return top > striped_highest ? striped_saturated : top;
 }
+
+// The alignment pass in the same layout: the scorer's three steps, and
+// each cell's choices from the values they give, which are Gotoh's (the
+// gap down the column that the prefix scan gives is the recurrence's:
+// it never needs a cell the gap itself raised). A match column wins a
+// tie with a gap in s, and that one with a gap in t; an opening wins a
+// tie with an extension.
+void striped_choices_avx512bw(const striped_choices_view& v) {
+    const std::int64_t segments = v.segments;
+    auto* h = reinterpret_cast<__m512i*>(v.h);
+    auto* e = reinterpret_cast<__m512i*>(v.e);
+    auto* held = reinterpret_cast<__m512i*>(v.scratch);  // per segment: Ht, Fl, the match, the row gap's bits
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i lowest = _mm512_set1_epi16(INT16_MIN);
+    const __m512i open = _mm512_set1_epi16(v.first_gap);
+    const __m512i extend = _mm512_set1_epi16(v.extend);
+    const __m512i best = _mm512_set1_epi16(v.best);
+    const __m512i match_bits = _mm512_set1_epi16(from_match), row_bits = _mm512_set1_epi16(from_row_gap),
+                  column_bits = _mm512_set1_epi16(from_column_gap), row_extends = _mm512_set1_epi16(row_gap_extends),
+                  column_extends = _mm512_set1_epi16(column_gap_extends);
+    const __m512i shift_1 = gap_of(segments, v.extend), shift_2 = gap_of(2 * segments, v.extend),
+                  shift_4 = gap_of(4 * segments, v.extend), shift_8 = gap_of(8 * segments, v.extend),
+                  shift_16 = gap_of(16 * segments, v.extend);
+    const auto* profile = reinterpret_cast<const __m512i*>(v.profile);
+    for (std::int64_t j = v.first; j < v.last; ++j) {
+        const __m512i* scores = profile + static_cast<std::int64_t>(v.t_class[j]) * segments;
+        std::uint8_t* choice = v.choice + (j - v.first) * segments * striped_lanes;
+        __m512i diagonal = lanes_up<1>(h[segments - 1], zero);
+        __m512i fl = lowest, ht_above = lowest;
+        for (std::int64_t g = 0; g < segments; ++g) {
+            const __m512i left = h[g];
+            const __m512i e_open = _mm512_subs_epi16(left, open), e_extend = _mm512_subs_epi16(e[g], extend);
+            const __m512i row = _mm512_max_epi16(e_extend, e_open);
+            e[g] = row;
+            const __m512i match = _mm512_adds_epi16(diagonal, scores[g]);
+            const __m512i ht = _mm512_max_epi16(_mm512_max_epi16(match, row), zero);
+            fl = _mm512_max_epi16(_mm512_subs_epi16(fl, extend), _mm512_subs_epi16(ht_above, open));
+            held[4 * g] = ht;
+            held[4 * g + 1] = fl;
+            held[4 * g + 2] = match;
+            held[4 * g + 3] = _mm512_maskz_mov_epi16(_mm512_cmpgt_epi16_mask(e_extend, e_open), row_extends);
+            ht_above = ht;
+            diagonal = left;
+        }
+        const __m512i leaving = _mm512_max_epi16(_mm512_subs_epi16(fl, extend), _mm512_subs_epi16(ht_above, open));
+        __m512i entering = lanes_up<1>(leaving, lowest);
+        entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<1>(entering, lowest), shift_1));
+        entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<2>(entering, lowest), shift_2));
+        entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<4>(entering, lowest), shift_4));
+        entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<8>(entering, lowest), shift_8));
+        entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<16>(entering, lowest), shift_16));
+        // The choices of segment g, given H of the row above it.
+        auto choose = [&](std::int64_t g, __m512i column, __m512i here, __m512i above) {
+            const __m512i row = e[g], match = held[4 * g + 2];
+            __m512i from = _mm512_mask_blend_epi16(_mm512_cmpge_epi16_mask(row, column), column_bits, row_bits);
+            from = _mm512_mask_mov_epi16(
+                from, _mm512_cmpge_epi16_mask(match, row) & _mm512_cmpge_epi16_mask(match, column), match_bits);
+            from = _mm512_maskz_mov_epi16(_mm512_cmpgt_epi16_mask(here, zero), from);
+            from = _mm512_or_si512(from, held[4 * g + 3]);
+            from = _mm512_or_si512(
+                from, _mm512_maskz_mov_epi16(_mm512_cmpgt_epi16_mask(column, _mm512_subs_epi16(above, open)), column_extends));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(choice + g * striped_lanes), _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, from));
+        };
+        __m512i above = zero, column_0 = zero;
+        std::uint32_t reached = 0;
+        for (std::int64_t g = 0; g < segments; ++g) {
+            const __m512i column = _mm512_max_epi16(held[4 * g + 1], entering);
+            const __m512i here = _mm512_max_epi16(held[4 * g], column);
+            h[g] = here;
+            reached |= _mm512_cmpge_epi16_mask(here, best);
+            if (g > 0) choose(g, column, here, above);
+            else column_0 = column;
+            above = here;
+            entering = _mm512_subs_epi16(entering, extend);
+        }
+        // Segment 0's row above is the lane above's last (row 0: 0).
+        choose(0, column_0, h[0], lanes_up<1>(h[segments - 1], zero));
+        std::int32_t first_row = no_row;
+        if (reached)
+            for (std::int64_t g = 0; g < segments; ++g) {
+                std::uint32_t lanes = _mm512_cmpge_epi16_mask(h[g], best);
+                for (; lanes; lanes &= lanes - 1) {
+                    const auto row = static_cast<std::int32_t>(__builtin_ctz(lanes) * segments + g + 1);
+                    first_row = row < first_row ? row : first_row;
+                }
+            }
+        v.first_row[j - v.first] = first_row;
+    }
+}
