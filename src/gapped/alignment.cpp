@@ -193,38 +193,66 @@ gapped_alignment align_in_blocks(std::string_view s, std::string_view t, antidia
     return walk_back(s, t, v.best, static_cast<std::size_t>(best_i), static_cast<std::size_t>(best_j), choice_at, masking);
 }
 
-// The alignment by the level's striped 16-bit pass, whose choices for
-// the whole pair fit in block_cells; nothing (score 0) otherwise, or when
-// the pass cannot hold the pair's values or gap costs.
+// The alignment by the level's striped 16-bit pass; nothing (score 0)
+// when the level has none or it cannot hold the pair's values or gap
+// costs. Its choices are kept a block of columns at a time, each at most
+// block_cells choices, with the state at each block's start (H and E of
+// the column before), and the walk back works each block out again from
+// there when it leaves the last: as the anti-diagonal pass does, blocks
+// never smaller than the size that makes the kept starts take as much
+// memory as a block.
 gapped_alignment align_striped(std::string_view s, std::string_view t, const gap_costs& costs, const kernel_info& level,
                                std::int64_t score, std::size_t block_cells, bool masking) {
-    const std::int64_t segments = (static_cast<std::int64_t>(s.size()) + striped_lanes - 1) / striped_lanes;
-    const auto m = static_cast<std::int64_t>(t.size());
-    if (!level.striped_choices || score > striped_highest || costs.first() > INT16_MAX || costs.open <= 0 ||
-        static_cast<std::size_t>(segments * striped_lanes * m) > block_cells)
-        return {};
+    if (!level.striped_choices || score > striped_highest || costs.first() > INT16_MAX || costs.open <= 0) return {};
     const striped_profile p = make_striped_profile(s, masking);
+    const std::int64_t segments = p.segments, rows = segments * striped_lanes;
+    const auto m = static_cast<std::int64_t>(t.size());
+    const std::int64_t columns = std::max<std::int64_t>(
+        {1, static_cast<std::int64_t>(block_cells) / rows, static_cast<std::int64_t>(std::sqrt(4.0 * static_cast<double>(m)))});
     std::vector<std::uint8_t> t_class(t.size());
     for (std::size_t j = 0; j < t.size(); ++j) t_class[j] = letter_class(static_cast<unsigned char>(t[j]), masking);
-    const auto values = static_cast<std::size_t>(segments * striped_lanes + 32);
+    const auto values = static_cast<std::size_t>(rows + 32);
     std::vector<std::int16_t> h(values, 0), e(values, INT16_MIN), scratch(4 * values);
-    std::vector<std::uint8_t> choice(static_cast<std::size_t>(segments * striped_lanes * m));
+    std::int16_t *h_at = at_64_bytes(h), *e_at = at_64_bytes(e);
+    std::vector<std::uint8_t> choice(static_cast<std::size_t>(rows * std::min(columns, m)));
     std::vector<std::int32_t> first_row(t.size());
-    const striped_choices_view v{p.profile, segments, t_class.data(), 0, m, static_cast<std::int16_t>(costs.first()),
-                                 static_cast<std::int16_t>(costs.extend), static_cast<std::int16_t>(score),
-                                 at_64_bytes(h), at_64_bytes(e), at_64_bytes(scratch), choice.data(), first_row.data()};
-    level.striped_choices(v);
+    std::vector<std::int16_t> saved;  // H and E at each block's start
+    striped_choices_view v{p.profile, segments, t_class.data(), 0, 0, static_cast<std::int16_t>(costs.first()),
+                           static_cast<std::int16_t>(costs.extend), static_cast<std::int16_t>(score), h_at, e_at,
+                           at_64_bytes(scratch), choice.data(), nullptr};
+    auto pass = [&](std::int64_t block) {
+        v.first = block * columns;
+        v.last = std::min(m, v.first + columns);
+        v.first_row = first_row.data() + v.first;
+        level.striped_choices(v);
+    };
+    const std::int64_t blocks = (m + columns - 1) / columns;
+    for (std::int64_t block = 0; block < blocks; ++block) {
+        if (blocks > 1) {
+            saved.insert(saved.end(), h_at, h_at + rows);
+            saved.insert(saved.end(), e_at, e_at + rows);
+        }
+        pass(block);
+    }
     // The first best cell in the order rows, then columns.
     std::int32_t best_i = no_row;
     std::int64_t best_j = 0;
     for (std::int64_t j = 0; j < m; ++j)
         if (first_row[static_cast<std::size_t>(j)] < best_i) best_i = first_row[static_cast<std::size_t>(j)], best_j = j + 1;
     if (best_i == no_row) return {};
+    std::int64_t in_choice = blocks - 1;
     auto choice_at = [&](std::size_t i, std::size_t j) -> std::uint8_t {
         if (i == 0 || j == 0) return from_none;
-        const auto row = static_cast<std::int64_t>(i) - 1;
+        const auto column = static_cast<std::int64_t>(j) - 1, row = static_cast<std::int64_t>(i) - 1;
+        if (column / columns != in_choice) {
+            in_choice = column / columns;
+            const std::int16_t* from = saved.data() + 2 * rows * in_choice;
+            std::copy(from, from + rows, h_at);
+            std::copy(from + rows, from + 2 * rows, e_at);
+            pass(in_choice);
+        }
         const std::int64_t lane = row / segments, g = row % segments;
-        return choice[static_cast<std::size_t>(((static_cast<std::int64_t>(j) - 1) * segments + g) * striped_lanes + lane)];
+        return choice[static_cast<std::size_t>(((column - in_choice * columns) * segments + g) * striped_lanes + lane)];
     };
     return walk_back(s, t, score, static_cast<std::size_t>(best_i), static_cast<std::size_t>(best_j), choice_at, masking);
 }
