@@ -256,6 +256,19 @@ TEST_P(Gapped, LongGapsAcrossLanesGiveThePlainScore) {
             }
         }
     }
+    // Scores that 8-bit lanes hold (at most 111), their gap across most of
+    // 64 lanes: two runs of W with a run of P between them in the query.
+    for (const std::size_t run : {4, 5, 6})
+        for (const std::size_t gap : {20, 31, 33, 40, 47, 52}) {
+            const std::string target(2 * run, 'W');
+            const std::string query = std::string(run, 'W') + std::string(gap, 'P') + std::string(run, 'W');
+            for (const gap_costs& c : {gap_costs{1, 1}, gap_costs{2, 1}}) {
+                ASSERT_EQ(gapped_score(prepare_gapped_query(query, kernel()), target, c), gotoh_score(query, target, c))
+                    << "run " << run << " gap " << gap;
+                ASSERT_EQ(gapped_score(prepare_gapped_query(target, kernel()), query, c), gotoh_score(target, query, c))
+                    << "run " << run << " gap " << gap;
+            }
+        }
 }
 
 // A kernel's local-alignment batch path against the plain scorer: lanes of
