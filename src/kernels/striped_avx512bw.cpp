@@ -36,6 +36,29 @@ inline __m512i gap_of(std::int64_t rows, std::int64_t extend) {
     return _mm512_set1_epi16(static_cast<std::int16_t>(std::min<std::int64_t>(rows * extend, INT16_MAX)));
 }
 
+// What a gap costs that runs on through 1, 2, 4, 8 and 16 lanes' rows.
+struct lane_gaps {
+    __m512i through[5];
+};
+inline lane_gaps lane_gaps_of(std::int64_t segments, std::int64_t extend) {
+    return {{gap_of(segments, extend), gap_of(2 * segments, extend), gap_of(4 * segments, extend),
+             gap_of(8 * segments, extend), gap_of(16 * segments, extend)}};
+}
+
+// The gap down the column that enters each lane's first row, from
+// leaving (the gap leaving each lane's last row): the one from the lane
+// above, or one from further up less the rows it runs on through, the
+// best of them by a prefix maximum in five shifts.
+inline __m512i entering_gaps(__m512i leaving, const lane_gaps& g) {
+    const __m512i lowest = _mm512_set1_epi16(INT16_MIN);
+    __m512i entering = lanes_up<1>(leaving, lowest);
+    entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<1>(entering, lowest), g.through[0]));
+    entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<2>(entering, lowest), g.through[1]));
+    entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<4>(entering, lowest), g.through[2]));
+    entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<8>(entering, lowest), g.through[3]));
+    return _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<16>(entering, lowest), g.through[4]));
+}
+
 }  // namespace
 
 std::int32_t striped16_avx512bw(const striped_view& v) {
@@ -47,9 +70,7 @@ std::int32_t striped16_avx512bw(const striped_view& v) {
     const __m512i lowest = _mm512_set1_epi16(INT16_MIN);
     const __m512i open = _mm512_set1_epi16(v.first_gap);
     const __m512i extend = _mm512_set1_epi16(v.extend);
-    const __m512i shift_1 = gap_of(segments, v.extend), shift_2 = gap_of(2 * segments, v.extend),
-                  shift_4 = gap_of(4 * segments, v.extend), shift_8 = gap_of(8 * segments, v.extend),
-                  shift_16 = gap_of(16 * segments, v.extend);
+    const lane_gaps gaps = lane_gaps_of(segments, v.extend);
     for (std::int64_t g = 0; g < segments; ++g) {
         h_before[g] = zero;
         e[g] = lowest;
@@ -77,12 +98,7 @@ std::int32_t striped16_avx512bw(const striped_view& v) {
         // The gap leaving each lane's last row, into the next lane's first,
         // then from every lane above: the prefix maximum.
         const __m512i leaving = _mm512_max_epi16(_mm512_subs_epi16(fl, extend), _mm512_subs_epi16(ht_above, open));
-        __m512i entering = lanes_up<1>(leaving, lowest);
-        entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<1>(entering, lowest), shift_1));
-        entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<2>(entering, lowest), shift_2));
-        entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<4>(entering, lowest), shift_4));
-        entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<8>(entering, lowest), shift_8));
-        entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<16>(entering, lowest), shift_16));
+        __m512i entering = entering_gaps(leaving, gaps);
         for (std::int64_t g = 0; g < segments; ++g) {
             const __m512i f = _mm512_max_epi16(held[2 * g + 1], entering);
             const __m512i h = _mm512_max_epi16(held[2 * g], f);
@@ -117,9 +133,7 @@ void striped_choices_avx512bw(const striped_choices_view& v) {
     const __m512i match_bits = _mm512_set1_epi16(from_match), row_bits = _mm512_set1_epi16(from_row_gap),
                   column_bits = _mm512_set1_epi16(from_column_gap), row_extends = _mm512_set1_epi16(row_gap_extends),
                   column_extends = _mm512_set1_epi16(column_gap_extends);
-    const __m512i shift_1 = gap_of(segments, v.extend), shift_2 = gap_of(2 * segments, v.extend),
-                  shift_4 = gap_of(4 * segments, v.extend), shift_8 = gap_of(8 * segments, v.extend),
-                  shift_16 = gap_of(16 * segments, v.extend);
+    const lane_gaps gaps = lane_gaps_of(segments, v.extend);
     const auto* profile = reinterpret_cast<const __m512i*>(v.profile);
     for (std::int64_t j = v.first; j < v.last; ++j) {
         const __m512i* scores = profile + static_cast<std::int64_t>(v.t_class[j]) * segments;
@@ -142,12 +156,7 @@ void striped_choices_avx512bw(const striped_choices_view& v) {
             diagonal = left;
         }
         const __m512i leaving = _mm512_max_epi16(_mm512_subs_epi16(fl, extend), _mm512_subs_epi16(ht_above, open));
-        __m512i entering = lanes_up<1>(leaving, lowest);
-        entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<1>(entering, lowest), shift_1));
-        entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<2>(entering, lowest), shift_2));
-        entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<4>(entering, lowest), shift_4));
-        entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<8>(entering, lowest), shift_8));
-        entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<16>(entering, lowest), shift_16));
+        __m512i entering = entering_gaps(leaving, gaps);
         // The choices of segment g, given H of the row above it.
         auto choose = [&](std::int64_t g, __m512i column, __m512i here, __m512i above) {
             const __m512i row = e[g], match = held[4 * g + 2];
