@@ -256,8 +256,10 @@ TEST_P(Gapped, LongGapsAcrossLanesGiveThePlainScore) {
             }
         }
     }
-    // Scores that 8-bit lanes hold (at most 111), their gap across most of
-    // 64 lanes: two runs of W with a run of P between them in the query.
+    // Scores that 8-bit lanes hold (at most 66 + 66 - 21 = 111), the best
+    // path's gap down the column running over up to 52 rows, across many
+    // lanes of an 8-bit scorer: two runs of W with a run of P between them
+    // in the query.
     for (const std::size_t run : {4, 5, 6})
         for (const std::size_t gap : {20, 31, 33, 40, 47, 52}) {
             const std::string target(2 * run, 'W');

@@ -34,7 +34,8 @@ const std::vector<kernel_info>& all_kernels() {
     static const std::vector<kernel_info> kernels = {
 #if defined(__x86_64__)
         {"avx512vbmi", isa_avx2 | isa_avx512bw | isa_avx512vbmi, kernel_family::batch, diag_kernel_avx512bw,
-         diag_batch_avx512vbmi, local_batch_avx512vbmi, align_choices_avx512bw, striped_isa::avx2, striped16_avx512bw, striped_choices_avx512bw},
+         diag_batch_avx512vbmi, local_batch_avx512vbmi, align_choices_avx512bw, striped_isa::avx2, striped16_avx512bw,
+         striped_choices_avx512bw},
         {"avx512bw", isa_avx2 | isa_avx512bw, kernel_family::profile, diag_kernel_avx512bw, nullptr, nullptr,
          align_choices_avx512bw, striped_isa::avx2, striped16_avx512bw, striped_choices_avx512bw},
         {"avx2", isa_avx2, kernel_family::profile, diag_kernel_avx2, nullptr, nullptr, align_choices_avx2,
