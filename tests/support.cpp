@@ -162,14 +162,22 @@ std::vector<best_match> brute_top(const std::vector<std::int64_t>& scores, std::
 
 namespace {
 
-// Whether s[i..i+4] and t[j..j+4] are the same five standard amino acids,
-// case ignored.
+// Whether a word starts at s[i] and t[j]: seed_span standard amino acids
+// on each side, case ignored, those the shape compares alike by the
+// groups below (written out here on their own, as a check of the index's).
 bool shared_word(std::string_view s, std::size_t i, std::string_view t, std::size_t j) {
-    static const std::string standard = "ACDEFGHIKLMNPQRSTVWY";
-    if (i + seed_letters > s.size() || j + seed_letters > t.size()) return false;
-    for (std::size_t k = 0; k < seed_letters; ++k) {
-        const char a = static_cast<char>(s[i + k] & ~0x20), b = static_cast<char>(t[j + k] & ~0x20);
-        if (a != b || standard.find(a) == std::string::npos) return false;
+    static const std::string groups[] = {"LVIM", "C", "A", "G", "ST", "P", "FYW", "EDNQ", "KR", "H"};
+    auto group = [](char c) {
+        const char u = static_cast<char>(c & ~0x20);
+        if (u < 'A' || u > 'Z') return -1;  // also keeps the case folding from taking bytes outside the letters
+        for (int k = 0; k < 10; ++k)
+            if (groups[k].find(u) != std::string::npos) return k;
+        return -1;
+    };
+    if (i + seed_span > s.size() || j + seed_span > t.size()) return false;
+    for (std::size_t k = 0; k < seed_span; ++k) {
+        const int a = group(s[i + k]), b = group(t[j + k]);
+        if (a < 0 || b < 0 || (seed_shape[k] == '1' && a != b)) return false;
     }
     return true;
 }
@@ -184,10 +192,10 @@ std::pair<std::int64_t, std::size_t> grown(std::string_view s, std::string_view 
         return std::int64_t{table[static_cast<unsigned char>(s[a])][static_cast<unsigned char>(t[b])]};
     };
     std::int64_t score = 0;
-    for (std::size_t k = 0; k < seed_letters; ++k) score += at(i + k, j + k);
+    for (std::size_t k = 0; k < seed_span; ++k) score += at(i + k, j + k);
     std::int64_t run = 0, right = 0;
-    std::size_t end = i + seed_letters;
-    for (std::size_t k = seed_letters; i + k < s.size() && j + k < t.size() && run >= right - seed_drop_off; ++k) {
+    std::size_t end = i + seed_span;
+    for (std::size_t k = seed_span; i + k < s.size() && j + k < t.size() && run >= right - seed_drop_off; ++k) {
         run += at(i + k, j + k);
         if (run > right) right = run, end = i + k + 1;
     }

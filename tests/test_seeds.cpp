@@ -23,22 +23,25 @@ std::vector<best_match> segments_of(const genome& g, const std::string& query, s
 }
 
 TEST(Seeds, SegmentsWorkedByHand) {
-    const std::string w5 = "WWWWW";
+    const std::string w8 = "WWWWWWWW";
     const struct {
         std::string query, target;
         std::int64_t score;  // 0: no segment
     } cases[] = {
-        {w5, "AA" + w5 + "AA", 55},                               // the word alone: 5 x 11
-        {"wwwww", w5, 55},                                        // case ignored
-        {w5 + "PPP" + w5, w5 + "WWW" + w5, 98},                   // a dip of 12: one segment, 110 - 12
-        {w5 + "PPPPP" + w5, w5 + "WWWWW" + w5, 90},               // a dip of 20, the most that goes on
-        {w5 + "PPPPPM" + w5, w5 + "WWWWWW" + w5, 55},             // a dip of 21 ends it: two of 55
-        {w5 + "PPPPPWWWW", w5 + "WWWWWWWWW", 79},                 // the same grown right only (4 W: no word)
-        {"WWWWPPPPP" + w5, "WWWWWWWWW" + w5, 79},                 // and left only
-        {"WWWWPWWWW", "WWWWAWWWW", 0},                            // no five letters shared
-        {"WWWWX", "WWWWX", 0},                                    // X is not one of the twenty
-        {"AAAAAAAAAAAAAAAAAAAA", "WWWW", 0},                      // shorter than a word
-        {"CW" + w5 + "YC", "CW" + w5 + "YC", 9 + 11 + 55 + 7 + 9},  // grown both ways to the ends
+        {w8, "AA" + w8 + "AA", 88},                                 // the word alone: 8 x 11
+        {"wwwwwwww", w8, 88},                                       // case ignored
+        {"KDWLIFST", "REAMVYTS", 2 + 2 - 3 + 2 + 3 + 3 + 1 + 1},    // letters alike, the third any letter
+        {"WWAWWWWW", "WWPWWWWW", 77 - 1},                           // the third letter passed over
+        {"WWWAWWWW", "WWWPWWWW", 0},                                // any other must be alike
+        {"NNWNNNNN", "EEGEEEEE", 0},                                // a word of like letters scoring -2
+        {w8 + "PPP" + w8, w8 + "WWW" + w8, 176 - 12},               // a dip of 12: one segment
+        {w8 + "PPPPP" + w8, w8 + "WWWWW" + w8, 176 - 20},           // a dip of 20, the most that goes on
+        {w8 + "PPPPPM" + w8, w8 + "WWWWWW" + w8, 88},               // a dip of 21 ends it: two of 88
+        {w8 + "PPPPPWWWWWWW", w8 + "WWWWWWWWWWWW", 88 - 20 + 77},   // the same grown right only (7 W: no word)
+        {"WWWWWWWPPPPP" + w8, "WWWWWWWWWWWW" + w8, 88 - 20 + 77},   // and left only
+        {"WWWWWWWX", "WWWWWWWX", 0},                                // X is not one of the twenty
+        {"AAAAAAAAAAAAAAAAAAAA", "WWWWWWW", 0},                     // shorter than a word
+        {"CW" + w8 + "YC", "CW" + w8 + "YC", 9 + 11 + 88 + 7 + 9},  // grown both ways to the ends
     };
     for (const auto& c : cases) {
         const genome g = genome_of({c.target});
@@ -55,17 +58,19 @@ TEST(Seeds, SegmentsWorkedByHand) {
     }
 }
 
-TEST(Seeds, IndexHoldsEveryWordAQueryHoldsOnceByTheLetterBeforeIt) {
-    // Words never span two sequences, nor a byte outside the twenty.
-    const genome g = genome_of({"ACDEFG", "", "acdef", "ACDEXACDEF", "ACD", "WACDEF", "GACDEFYACDEFWACDEF"});
-    // CDEFG only: a word no query holds is left out.
-    const seed_index one = build_seed_index(g, genome_of({"WCDEFGW", "ACDEX"}));
+TEST(Seeds, IndexHoldsEveryWordAQueryHoldsOnceByTheLettersBack) {
+    // Words never span two sequences, nor a byte outside the twenty; like
+    // letters make the same word (IVLMTSRK is LVIMSTKR's).
+    const genome g =
+        genome_of({"LVIMSTKRH", "", "lvimstkr", "LVIMXLVIMSTKR", "LVIMSTK", "HIVLMTSRK", "ELVIMSTKRCLVIMSTKR"});
+    // VIMSTKRH only: a word no query holds is left out.
+    const seed_index one = build_seed_index(g, genome_of({"VIMSTKRH", "ACDEX"}));
     EXPECT_EQ(one.places, (std::vector<std::uint32_t>{1}));
-    const seed_index index = build_seed_index(g, genome_of({"AAA", "ACDEFGH"}));
-    ASSERT_EQ(index.word_starts.size(), std::size_t{20 * 20 * 20 * 20 * 20} + 1);
+    const seed_index index = build_seed_index(g, genome_of({"AAA", "LVIMSTKRW"}));
+    ASSERT_FALSE(index.word_starts.empty());
     EXPECT_EQ(index.word_starts.back(), index.places.size());
     ASSERT_EQ(index.before.size(), index.places.size());
-    std::vector<std::pair<std::uint32_t, int>> all;  // (place, the code before it)
+    std::vector<std::pair<std::uint32_t, int>> all;  // (place, the key of the letters back)
     for (std::size_t w = 0; w + 1 < index.word_starts.size(); ++w) {
         ASSERT_LE(index.word_starts[w], index.word_starts[w + 1]);
         for (std::uint32_t h = index.word_starts[w]; h < index.word_starts[w + 1]; ++h) {
@@ -76,12 +81,13 @@ TEST(Seeds, IndexHoldsEveryWordAQueryHoldsOnceByTheLetterBeforeIt) {
         }
     }
     std::sort(all.begin(), all.end());
-    // ACDEF at 0, CDEFG at 1, acdef at 6, ACDEF at 16 (after X: no letter
-    // before it), then after W (code 18), G (5), Y (19) and W.
+    // The word one place back compares the letter before and the third:
+    // their groups as one number (LVIM 0, C 1, EDNQ 7, H 9; the third is
+    // always of LVIM here). None at a sequence's start or after X.
     const int none = seed_no_letter_before;
     EXPECT_EQ(all, (std::vector<std::pair<std::uint32_t, int>>{
-                       {0, none}, {1, 0}, {6, none}, {16, none}, {25, 18}, {31, 5}, {37, 19}, {43, 18}}));
-    EXPECT_TRUE(segments_of(genome_of({}), "ACDEFG", 100, 3).empty());
+                       {0, none}, {9, none}, {22, none}, {38, 90}, {47, 70}, {56, 10}}));
+    EXPECT_TRUE(segments_of(genome_of({}), "LVIMSTKR", 100, 3).empty());
 }
 
 // Random genomes with homologs planted (substituted, cut and grown, so that
@@ -115,6 +121,13 @@ TEST(Seeds, SearchByTheIndexEqualsThePlainForm) {
         queries.push_back(changed);
         targets.push_back(exact.substr(0, 60 + rng() % 60) + random_protein(rng, 30));
         targets.push_back(random_protein(rng, 10) + changed.substr(rng() % 10));
+        // and of letters alike but not the same, which make the same words
+        std::string alike = exact;
+        for (char& c : alike) {
+            const std::string from = "LVIMSTKREDNQFYW", to = "VIMLTSRKDNQEYWF";
+            if (from.find(c) != std::string::npos) c = to[from.find(c)];
+        }
+        targets.push_back(alike.substr(rng() % 10));
     }
     // As they are, and as masked copies (the repeats masked).
     for (const bool masking : {false, true}) {

@@ -26,7 +26,7 @@
 // aligning each query's candidates, or by aligning every pair.
 enum class gapped_mode { off, candidates, all };
 
-constexpr std::size_t default_candidates = 10;
+constexpr std::size_t default_candidates = 7;
 
 struct gapped_settings {
     gapped_mode mode = gapped_mode::off;
