@@ -184,7 +184,8 @@ bool shared_word(std::string_view s, std::size_t i, std::string_view t, std::siz
 
 // The segment grown from the shared word at s[i], t[j], both ways, each way
 // until its running sum falls seed_drop_off below its best: its score, and
-// the query position after its end.
+// the query position after its end (0 and i for a word scoring below
+// seed_word_floor).
 std::pair<std::int64_t, std::size_t> grown(std::string_view s, std::string_view t, std::size_t i, std::size_t j,
                                            bool masking) {
     const byte_table& table = scores_of(masking);
@@ -193,6 +194,7 @@ std::pair<std::int64_t, std::size_t> grown(std::string_view s, std::string_view 
     };
     std::int64_t score = 0;
     for (std::size_t k = 0; k < seed_span; ++k) score += at(i + k, j + k);
+    if (score < seed_word_floor) return {0, i};
     std::int64_t run = 0, right = 0;
     std::size_t end = i + seed_span;
     for (std::size_t k = seed_span; i + k < s.size() && j + k < t.size() && run >= right - seed_drop_off; ++k) {

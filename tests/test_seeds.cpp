@@ -30,7 +30,8 @@ TEST(Seeds, SegmentsWorkedByHand) {
     } cases[] = {
         {w8, "AA" + w8 + "AA", 88},                                 // the word alone: 8 x 11
         {"wwwwwwww", w8, 88},                                       // case ignored
-        {"KDWLIFST", "REAMVYTS", 2 + 2 - 3 + 2 + 3 + 3 + 1 + 1},    // letters alike, the third any letter
+        {"KEWLIFYW", "RDAMVYFW", 2 + 2 - 3 + 2 + 3 + 3 + 3 + 11},   // letters alike, the third any letter
+        {"KDWLIFST", "REAMVYTS", 0},                                // the same scoring 11: below the floor
         {"WWAWWWWW", "WWPWWWWW", 77 - 1},                           // the third letter passed over
         {"WWWAWWWW", "WWWPWWWW", 0},                                // any other must be alike
         {"NNWNNNNN", "EEGEEEEE", 0},                                // a word of like letters scoring -2

@@ -101,9 +101,10 @@ struct segment {
     std::int64_t end;  // the query position after its last
 };
 
-// The segment grown from the word at s[i], t[j]: the word's score, plus
-// the best of each side's running sums, each side stopped once its running
-// sum falls seed_drop_off below its best.
+// The segment grown from the word at s[i], t[j]: none (score 0, ending
+// where it starts) when the word scores below seed_word_floor; else the
+// word's score, plus the best of each side's running sums, each side
+// stopped once its running sum falls seed_drop_off below its best.
 segment extend(std::string_view s, std::string_view t, std::int64_t i, std::int64_t j, const byte_table& score) {
     auto at = [&](std::int64_t a, std::int64_t b) {
         return score[static_cast<unsigned char>(s[static_cast<std::size_t>(a)])]
@@ -112,6 +113,7 @@ segment extend(std::string_view s, std::string_view t, std::int64_t i, std::int6
     // In 64 bits: a segment can be as long as the sequences.
     std::int64_t word = 0;
     for (int k = 0; k < seed_span; ++k) word += at(i + k, j + k);
+    if (word < seed_word_floor) return {0, i};
     const auto n = static_cast<std::int64_t>(s.size()), m = static_cast<std::int64_t>(t.size());
     std::int64_t run = 0, right = 0;
     std::int64_t end = i + seed_span;

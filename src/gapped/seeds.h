@@ -12,7 +12,8 @@
 // Every word of the second genome that a query holds is indexed. Each
 // word a query shares with a target is extended along its diagonal both
 // ways, without gaps, until the running score falls seed_drop_off below
-// the best so far; the target scores the best segment so found. A
+// the best so far, unless it scores below seed_word_floor itself; the
+// target scores the best segment so found. A
 // filter: a homolog without a shared word is missed. Against five letters
 // the same (the words before), the like letters and the letter passed
 // over find the homologs of many more queries, on the whole 10,000 x
@@ -53,6 +54,9 @@
 constexpr char seed_shape[] = "11011111";
 constexpr int seed_span = sizeof seed_shape - 1;
 constexpr std::int32_t seed_drop_off = 20;
+// A shared word scoring less (BLOSUM62, its eight letters) is not
+// extended: most such are chance, and a tenth of a run's CPU went to them.
+constexpr std::int64_t seed_word_floor = 20;
 
 struct seed_index {
     // The words some query holds, one bit each, and for each 64 words the
