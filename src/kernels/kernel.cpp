@@ -15,6 +15,8 @@ std::int32_t align_choices_avx2(const antidiagonal_view&);
 std::int32_t align_choices_avx512bw(const antidiagonal_view&);
 std::int32_t striped16_avx512bw(const striped_view&);
 void striped_choices_avx512bw(const striped_choices_view&);
+std::int32_t striped16_avx2(const striped_view&);
+void striped_choices_avx2(const striped_choices_view&);
 #endif
 
 namespace {
@@ -39,7 +41,7 @@ const std::vector<kernel_info>& all_kernels() {
         {"avx512bw", isa_avx2 | isa_avx512bw, kernel_family::profile, diag_kernel_avx512bw, nullptr, nullptr,
          align_choices_avx512bw, striped_isa::avx2, striped16_avx512bw, striped_choices_avx512bw},
         {"avx2", isa_avx2, kernel_family::profile, diag_kernel_avx2, nullptr, nullptr, align_choices_avx2,
-         striped_isa::avx2},
+         striped_isa::avx2, striped16_avx2, striped_choices_avx2},
         {"sse41", isa_sse41, kernel_family::profile, diag_kernel_sse41, nullptr, nullptr, align_choices_sse41, striped_isa::sse41},
 #endif
         {"portable", 0, kernel_family::profile, diag_kernel_portable, nullptr, nullptr, align_choices_portable, baseline_striped},
