@@ -3,6 +3,7 @@
 // word of every comparable pair; segments worked by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -138,22 +139,61 @@ TEST(Seeds, SearchByTheIndexEqualsThePlainForm) {
         }
         const genome g = genome_of(targets);
         const seed_index index = build_seed_index(g, genome_of(queries));
-        // The shared words extended all at once, and a few at a time, with the
-        // segments that reach past a batch carried to the next.
-        for (std::size_t most_hits : {most_seed_hits, std::size_t{1}, std::size_t{7}}) {
-            seed_scratch w;
-            w.most_hits = most_hits;
-            for (std::int32_t mld : {0, 20, 60, 100})
-                for (std::size_t want : {1u, 3u, 1000u})
-                    for (const std::string& q : queries) {
-                        std::vector<best_match> got, plain;
+        // The shared words extended all at once, and a few at a time (each
+        // batch takes its diagonals afresh).
+        std::vector<seed_scratch> scratch(3);
+        scratch[1].most_hits = 1;
+        scratch[2].most_hits = 7;
+        for (std::int32_t mld : {0, 20, 60, 100})
+            for (std::size_t want : {1u, 3u, 1000u})
+                for (const std::string& q : queries) {
+                    std::vector<best_match> got, plain;
+                    best_segments_plain(g, q, mld, want, plain, masking);
+                    for (seed_scratch& w : scratch) {
                         best_segments(index, g, q, mld, want, w, got, masking);
-                        best_segments_plain(g, q, mld, want, plain, masking);
                         EXPECT_EQ(got, plain) << "mld " << mld << " want " << want << " query " << q.size() << " batch "
-                                              << most_hits << (masking ? " masked" : "");
+                                              << w.most_hits << (masking ? " masked" : "");
                     }
-        }
+                }
     }
+}
+
+// A query of many homologs, whose shared words are thousands: sorted by
+// their digits, where a few hundred go to std::sort.
+TEST(Seeds, ManySharedWordsGiveThePlainSegments) {
+    std::mt19937 rng(5);
+    const std::string q = random_protein(rng, 200);
+    std::vector<std::string> targets;
+    for (int copy = 0; copy < 40; ++copy) {
+        std::string t = random_protein(rng, rng() % 20);
+        for (char c : q) t += rng() % 100 < 10 ? "ACDEFGHIKLMNPQRSTVWY"[rng() % 20] : c;
+        targets.push_back(t);
+    }
+    const genome g = genome_of(targets);
+    std::vector<best_match> got, plain;
+    seed_scratch w;
+    best_segments(build_seed_index(g, genome_of({q})), g, q, 100, 40, w, got);
+    best_segments_plain(g, q, 100, 40, plain);
+    EXPECT_EQ(got.size(), 40u);
+    EXPECT_EQ(got, plain);
+}
+
+// The shared words' sort against std::sort: sizes around where it hands
+// over to std::sort, keys of every width up to 64 bits, each width's
+// largest key, runs of equal keys.
+TEST(Seeds, SortKeysEqualsStdSort) {
+    std::mt19937_64 rng(7);
+    std::vector<std::uint64_t> spare;
+    for (const std::size_t size : {0u, 1u, 255u, 256u, 257u, 5000u})
+        for (const int bits : {1, 11, 12, 22, 23, 33, 57, 64}) {
+            const std::uint64_t top = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+            std::vector<std::uint64_t> keys(size);
+            for (std::uint64_t& k : keys) k = rng() % 4 == 0 ? top : rng() % 3 == 0 ? keys[0] & top : rng() & top;
+            std::vector<std::uint64_t> expected = keys;
+            std::sort(expected.begin(), expected.end());
+            sort_keys(keys, bits, spare);
+            EXPECT_EQ(keys, expected) << size << " keys of " << bits << " bits";
+        }
 }
 
 // Masked letters hold no word: a query shares none with a target whose

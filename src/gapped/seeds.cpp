@@ -240,26 +240,6 @@ constexpr std::size_t hits_ahead = 8, words_ahead = 16;
 constexpr int most_query_bits = 31;
 int query_bits(std::size_t n) { return n ? 64 - __builtin_clzll(n) : 1; }
 
-// Sorts keys below 2^bits by their digits of 11 bits, the lowest first
-// (a third of the time of std::sort on a query's hits); spare: scratch.
-void sort_keys(std::vector<std::uint64_t>& keys, int bits, std::vector<std::uint64_t>& spare) {
-    constexpr int digit = 11;
-    if (keys.size() < 256) {
-        std::sort(keys.begin(), keys.end());
-        return;
-    }
-    spare.resize(keys.size());
-    std::vector<std::uint32_t> counts(std::size_t{1} << digit);
-    for (int shift = 0; shift < bits; shift += digit) {
-        std::fill(counts.begin(), counts.end(), 0);
-        for (std::uint64_t k : keys) ++counts[k >> shift & ((1u << digit) - 1)];
-        std::uint32_t total = 0;
-        for (std::uint32_t& c : counts) total += std::exchange(c, total);
-        for (std::uint64_t k : keys) spare[counts[k >> shift & ((1u << digit) - 1)]++] = k;
-        keys.swap(spare);
-    }
-}
-
 // Extends the shared words of w.hits with targets comparable with the
 // query under mld, each diagonal's in query order, skipping a word inside
 // the segment last grown on its diagonal, and raises each target's best
@@ -367,4 +347,24 @@ void best_segments(const seed_index& index, const genome& g, std::string_view qu
     }
     w.touched.clear();
     take_best(found, want, out);
+}
+
+// A pass per 11 bits of the keys, each a stable counting sort by those
+// bits; a few hundred keys go to std::sort.
+void sort_keys(std::vector<std::uint64_t>& keys, int bits, std::vector<std::uint64_t>& spare) {
+    constexpr int digit = 11;
+    if (keys.size() < 256) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    spare.resize(keys.size());
+    std::vector<std::uint32_t> counts(std::size_t{1} << digit);
+    for (int shift = 0; shift < bits; shift += digit) {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (std::uint64_t k : keys) ++counts[k >> shift & ((1u << digit) - 1)];
+        std::uint32_t total = 0;
+        for (std::uint32_t& c : counts) total += std::exchange(c, total);
+        for (std::uint64_t k : keys) spare[counts[k >> shift & ((1u << digit) - 1)]++] = k;
+        keys.swap(spare);
+    }
 }

@@ -112,3 +112,7 @@ struct seed_scratch {
 void best_segments(const seed_index& index, const genome& g, std::string_view query, std::int32_t mld,
                    std::size_t want, seed_scratch& w, std::vector<best_match>& out, bool masking = false);
 
+// Sorts keys, each below 2^bits (bits <= 64), ascending, by their digits
+// of 11 bits, the lowest first: a query's shared words, which std::sort
+// took 6% of a run's CPU to order. spare: scratch.
+void sort_keys(std::vector<std::uint64_t>& keys, int bits, std::vector<std::uint64_t>& spare);
