@@ -166,17 +166,18 @@ namespace {
 // on each side, case ignored, those the shape compares alike by the
 // groups below (written out here on their own, as a check of the index's).
 bool shared_word(std::string_view s, std::size_t i, std::string_view t, std::size_t j) {
-    static const std::string groups[] = {"LVIM", "C", "A", "G", "ST", "P", "FYW", "EDNQ", "KR", "H"};
-    auto group = [](char c) {
-        const char u = static_cast<char>(c & ~0x20);
-        if (u < 'A' || u > 'Z') return -1;  // also keeps the case folding from taking bytes outside the letters
+    // Each byte's group, -1 for a byte outside the twenty.
+    static const std::array<int, 256> group = [] {
+        const std::string groups[] = {"LVIM", "C", "A", "G", "ST", "P", "FYW", "EDNQ", "KR", "H"};
+        std::array<int, 256> g;
+        g.fill(-1);
         for (int k = 0; k < 10; ++k)
-            if (groups[k].find(u) != std::string::npos) return k;
-        return -1;
-    };
+            for (char c : groups[k]) g[static_cast<unsigned char>(c)] = g[static_cast<unsigned char>(c | 0x20)] = k;
+        return g;
+    }();
     if (i + seed_span > s.size() || j + seed_span > t.size()) return false;
     for (std::size_t k = 0; k < seed_span; ++k) {
-        const int a = group(s[i + k]), b = group(t[j + k]);
+        const int a = group[static_cast<unsigned char>(s[i + k])], b = group[static_cast<unsigned char>(t[j + k])];
         if (a < 0 || b < 0 || (seed_shape[k] == '1' && a != b)) return false;
     }
     return true;
