@@ -67,32 +67,7 @@ inline vec lanes_up(vec v, vec fill) {
     else return {half_up<by>(v.lo, fill.lo), half_up<by>(v.hi, v.lo)};
 }
 
-// What a gap that has run `rows` rows further costs, as a 16-bit lane
-// holds it (saturated: a gap that long never raises a cell).
-inline vec gap_of(std::int64_t rows, std::int64_t extend) {
-    return set1(static_cast<std::int16_t>(std::min<std::int64_t>(rows * extend, INT16_MAX)));
-}
-
-// What a gap costs that runs on through 1, 2, 4, 8 and 16 lanes' rows.
-struct lane_gaps {
-    vec through[5];
-};
-inline lane_gaps lane_gaps_of(std::int64_t segments, std::int64_t extend) {
-    return {{gap_of(segments, extend), gap_of(2 * segments, extend), gap_of(4 * segments, extend),
-             gap_of(8 * segments, extend), gap_of(16 * segments, extend)}};
-}
-
-// The gap down the column that enters each lane's first row, from
-// leaving: the prefix maximum of striped_avx512bw.cpp.
-inline vec entering_gaps(vec leaving, const lane_gaps& g) {
-    const vec lowest = set1(INT16_MIN);
-    vec entering = lanes_up<1>(leaving, lowest);
-    entering = max(entering, subs(lanes_up<1>(entering, lowest), g.through[0]));
-    entering = max(entering, subs(lanes_up<2>(entering, lowest), g.through[1]));
-    entering = max(entering, subs(lanes_up<4>(entering, lowest), g.through[2]));
-    entering = max(entering, subs(lanes_up<8>(entering, lowest), g.through[3]));
-    return max(entering, subs(lanes_up<16>(entering, lowest), g.through[4]));
-}
+#include "kernels/striped_scan.inc"
 
 }  // namespace
 

@@ -21,6 +21,12 @@
 
 namespace {
 
+// The vector and operations striped_scan.inc takes.
+using vec = __m512i;
+inline vec set1(std::int16_t x) { return _mm512_set1_epi16(x); }
+inline vec max(vec a, vec b) { return _mm512_max_epi16(a, b); }
+inline vec subs(vec a, vec b) { return _mm512_subs_epi16(a, b); }
+
 // Each lane of v moved up by `by` lanes; the first `by` take fill's.
 template <int by>
 inline __m512i lanes_up(__m512i v, __m512i fill) {
@@ -30,34 +36,7 @@ inline __m512i lanes_up(__m512i v, __m512i fill) {
     return _mm512_mask_permutexvar_epi16(fill, static_cast<__mmask32>(~0u << by), index, v);
 }
 
-// What a gap that has run `rows` rows further costs, as a 16-bit lane
-// holds it (saturated: a gap that long never raises a cell).
-inline __m512i gap_of(std::int64_t rows, std::int64_t extend) {
-    return _mm512_set1_epi16(static_cast<std::int16_t>(std::min<std::int64_t>(rows * extend, INT16_MAX)));
-}
-
-// What a gap costs that runs on through 1, 2, 4, 8 and 16 lanes' rows.
-struct lane_gaps {
-    __m512i through[5];
-};
-inline lane_gaps lane_gaps_of(std::int64_t segments, std::int64_t extend) {
-    return {{gap_of(segments, extend), gap_of(2 * segments, extend), gap_of(4 * segments, extend),
-             gap_of(8 * segments, extend), gap_of(16 * segments, extend)}};
-}
-
-// The gap down the column that enters each lane's first row, from
-// leaving (the gap leaving each lane's last row): the one from the lane
-// above, or one from further up less the rows it runs on through, the
-// best of them by a prefix maximum in five shifts.
-inline __m512i entering_gaps(__m512i leaving, const lane_gaps& g) {
-    const __m512i lowest = _mm512_set1_epi16(INT16_MIN);
-    __m512i entering = lanes_up<1>(leaving, lowest);
-    entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<1>(entering, lowest), g.through[0]));
-    entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<2>(entering, lowest), g.through[1]));
-    entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<4>(entering, lowest), g.through[2]));
-    entering = _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<8>(entering, lowest), g.through[3]));
-    return _mm512_max_epi16(entering, _mm512_subs_epi16(lanes_up<16>(entering, lowest), g.through[4]));
-}
+#include "kernels/striped_scan.inc"
 
 }  // namespace
 
