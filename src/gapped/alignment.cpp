@@ -209,8 +209,8 @@ gapped_alignment align_striped(std::string_view s, std::string_view t, const gap
     const auto m = static_cast<std::int64_t>(t.size());
     const std::int64_t columns = std::max<std::int64_t>(
         {1, static_cast<std::int64_t>(block_cells) / rows, static_cast<std::int64_t>(std::sqrt(4.0 * static_cast<double>(m)))});
-    std::vector<std::uint8_t> t_class(t.size());
-    for (std::size_t j = 0; j < t.size(); ++j) t_class[j] = letter_class(static_cast<unsigned char>(t[j]), masking);
+    std::vector<std::uint8_t> t_class;
+    classes_of_bytes(t, masking, t_class);
     const auto values = static_cast<std::size_t>(rows + 32);
     std::vector<std::int16_t> h(values, 0), e(values, INT16_MIN), scratch(4 * values);
     std::int16_t *h_at = at_64_bytes(h), *e_at = at_64_bytes(e);

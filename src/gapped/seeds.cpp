@@ -191,7 +191,8 @@ seed_index build_seed_index(const genome& g, const genome& queries) {
             before[h] = letters_back(seq, it->first);
         }
     }
-    // Each word's places by the letter before them, then in place order.
+    // Each word's places by the groups of their letters back, then in place
+    // order.
     std::vector<std::uint64_t> keyed;
     for (std::uint32_t r = 0; r < ranks; ++r) {
         const std::uint32_t from = starts[r], to = starts[r + 1];
@@ -226,10 +227,6 @@ std::size_t sequence_holding(const seed_index& index, const genome& g, std::size
     const auto last = b + 1 < index.block_first.size() ? g.ends.begin() + index.block_first[b + 1] + 1 : g.ends.end();
     return static_cast<std::size_t>(std::upper_bound(first, std::min(last, g.ends.end()), p) - g.ends.begin());
 }
-
-}  // namespace
-
-namespace {
 
 // How far ahead the loops over shared words and query words ask for
 // what they will read.

@@ -108,8 +108,7 @@ using profile_ptr = std::unique_ptr<parasail_profile_t, profile_deleter>;
 std::int32_t own_score(striped16_fn scorer, const striped_profile& p, std::string_view t, const gap_costs& costs, bool masking) {
     thread_local std::vector<std::uint8_t> classes;
     thread_local std::vector<std::int16_t> scratch;
-    classes.resize(t.size());
-    for (std::size_t j = 0; j < t.size(); ++j) classes[j] = letter_class(static_cast<unsigned char>(t[j]), masking);
+    classes_of_bytes(t, masking, classes);
     scratch.resize(static_cast<std::size_t>(striped_scratch_values(p.segments) + 32));
     striped_view v{p.profile, p.segments, classes.data(), static_cast<std::int64_t>(t.size()),
                    static_cast<std::int16_t>(costs.first()), static_cast<std::int16_t>(costs.extend), at_64_bytes(scratch)};

@@ -26,6 +26,12 @@ inline std::uint8_t letter_class(unsigned char b, bool masking) {
     if (masking && is_masked(b)) return static_cast<std::uint8_t>(masked_class_first + (b - masked_letters));
     return letter_class(b);
 }
+// The classes of t's bytes, in order, into out: what the striped kernels
+// read of a target.
+inline void classes_of_bytes(std::string_view t, bool masking, std::vector<std::uint8_t>& out) {
+    out.resize(t.size());
+    for (std::size_t j = 0; j < t.size(); ++j) out[j] = letter_class(static_cast<unsigned char>(t[j]), masking);
+}
 // A byte of class c, masked classes included (the bytes a class holds all
 // score alike), or -1 for a number that is no class.
 inline int byte_of_class(int c) {
